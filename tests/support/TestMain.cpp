@@ -1,0 +1,18 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+
+namespace testenv {
+void InstallListener();
+}
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    testenv::InstallListener();
+    // One application object for the whole run; GUI tests need it, the others ignore it.
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
