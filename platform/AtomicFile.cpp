@@ -1,0 +1,108 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { Close(); }
+    int Get() const { return m_fd; }
+    bool Close() {
+        if (m_fd < 0)
+            return true;
+        int rc = ::close(m_fd);
+        m_fd = -1;
+        return rc == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+std::string DirectoryOf(const std::string& path) {
+    std::string::size_type slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, const std::string& content) {
+    const char* p = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string TemporaryName(const std::string& path) {
+    static std::mt19937_64 generator{std::random_device{}()};
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%d-%08llx", static_cast<int>(::getpid()),
+                  static_cast<unsigned long long>(generator() & 0xFFFFFFFFull));
+    return path + suffix;
+}
+
+} // namespace
+
+bool AtomicFile::Replace(const std::string& path, const std::string& content, unsigned mode) {
+    if (path.empty() || path.back() == '/')
+        return false;
+
+    struct stat existing;
+    bool keepMode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+
+    std::string temporary;
+    int fd = -1;
+    // A name clash with another writer's temporary is retried with a new name, never reused.
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = TemporaryName(path);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    static_cast<mode_t>(mode & 07777));
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    FileDescriptor file(fd);
+    bool ok = WriteAll(file.Get(), content);
+    if (ok && keepMode)
+        ok = ::fchmod(file.Get(), existing.st_mode & 07777) == 0;
+    if (ok)
+        ok = ::fsync(file.Get()) == 0;
+    // close() can report a delayed write error; a file that failed it is not trusted.
+    ok = file.Close() && ok;
+    if (ok)
+        ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+
+    // The rename itself lives in the directory; without this it may not survive a power cut.
+    int dirFd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        FileDescriptor directory(dirFd);
+        ::fsync(directory.Get());
+    }
+    return true;
+}
