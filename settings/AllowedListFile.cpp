@@ -1,0 +1,32 @@
+#include "AllowedListFile.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/CStdioFile.h"
+
+#include <string>
+
+bool AllowedListFile::Read(LPCSTR path, std::vector<CString>& lines) {
+    CStdioFile file;
+    if (!path || !file.Open(path, CFile::modeRead | CFile::typeText | CFile::shareExclusive))
+        return false;
+
+    std::vector<CString> loaded;
+    CString line;
+    while (static_cast<int>(loaded.size()) < MaxLines && file.ReadString(line))
+        loaded.push_back(line);
+    lines = std::move(loaded);
+    return true;
+}
+
+bool AllowedListFile::Write(LPCSTR path, const std::vector<CString>& lines) {
+    if (!path || !*path)
+        return false;
+    std::string content;
+    for (const CString& line : lines) {
+        content += line.str();
+        content += "\r\n";
+    }
+    // A new file renamed over the old one: truncating first would lose the user's list
+    // whenever the save fails half way.
+    return AtomicFile::Replace(path, content);
+}

@@ -1,0 +1,21 @@
+// WhiteList.txt: the allowed addresses, one per line, in code page 936 with CR LF ends.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+
+#include <vector>
+
+class AllowedListFile {
+public:
+    // Entries beyond this many stay in the file but are not loaded.
+    static constexpr int MaxLines = 99;
+
+    // Replaces `lines` with the file's first MaxLines lines, each without its line end,
+    // and returns true. False, with `lines` untouched, when the file is missing or
+    // another opener holds it.
+    static bool Read(LPCSTR path, std::vector<CString>& lines);
+    // Writes every line, however many, each followed by CR LF. The old file is replaced
+    // only once the new one is complete: a failed save leaves it whole and returns false.
+    static bool Write(LPCSTR path, const std::vector<CString>& lines);
+};
