@@ -1,0 +1,531 @@
+#include "Kernel.h"
+
+#include "KernelObject.h"
+#include "RuntimeDirectory.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+thread_local DWORD t_lastError = 0;
+
+// A named mutex file holds one pthread_mutex_t at offset 0 and has exactly this size.
+constexpr off_t MutexFileSize = 64;
+static_assert(sizeof(pthread_mutex_t) <= MutexFileSize);
+
+// Temporary files that are linked into place carry this prefix; no object may use it.
+constexpr char TempPrefix[] = ".tmp-";
+
+HANDLE Fail(DWORD error) {
+    t_lastError = error;
+    return nullptr;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return m_fd; }
+    int Release() { return std::exchange(m_fd, -1); }
+    void Reset(int fd = -1) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// A freshly created file under a random hidden name; removed again unless it was linked
+// into place and then dropped by the owner.
+class TempFile {
+public:
+    explicit TempFile(int dir) : m_dir(dir) {
+        for (int attempt = 0; attempt < 64 && m_fd.Get() < 0; ++attempt) {
+            std::uint64_t random = 0;
+            if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+                random = static_cast<std::uint64_t>(::getpid()) * 2654435761u + attempt;
+            char name[40];
+            std::snprintf(name, sizeof name, "%s%016llx", TempPrefix,
+                          static_cast<unsigned long long>(random));
+            int fd =
+                ::openat(m_dir, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                m_fd.Reset(fd);
+                m_name = name;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        // The creation mode is filtered by the umask; the objects' mode is fixed.
+        if (m_fd.Get() >= 0 && ::fchmod(m_fd.Get(), 0600) != 0)
+            Remove();
+    }
+    ~TempFile() { Remove(); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    int Fd() const { return m_fd.Get(); }
+
+    // Makes the prepared file visible under `name` in one step. False with errno set when
+    // the name is taken (EEXIST) or linking failed; the temporary name is gone either way.
+    bool LinkAs(const char* name) {
+        int rc = ::linkat(m_dir, m_name.c_str(), m_dir, name, 0);
+        int saved = errno;
+        ::unlinkat(m_dir, m_name.c_str(), 0);
+        m_name.clear();
+        errno = saved;
+        return rc == 0;
+    }
+
+    int ReleaseFd() { return m_fd.Release(); }
+
+private:
+    void Remove() {
+        if (!m_name.empty())
+            ::unlinkat(m_dir, m_name.c_str(), 0);
+        m_name.clear();
+        m_fd.Reset();
+    }
+
+    int m_dir;
+    ::Fd m_fd;
+    std::string m_name;
+};
+
+bool IsValidName(LPCSTR name) {
+    if (!name || !name[0])
+        return false;
+    std::size_t length = std::strlen(name);
+    if (length > NAME_MAX || std::strchr(name, '/'))
+        return false;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    return std::strncmp(name, TempPrefix, sizeof TempPrefix - 1) != 0;
+}
+
+// Opens an existing object file. The descriptor is returned only for a regular file of
+// ours that is not a link; `missing` tells the caller that nothing exists under the name.
+int OpenExisting(int dir, LPCSTR name, struct stat& st, bool& missing) {
+    missing = false;
+    // O_NONBLOCK: a FIFO planted under the name must not hang the caller.
+    int fd = ::openat(dir, name, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sections
+
+struct SectionObject : KernelObject {
+    explicit SectionObject(int fd) : fd(fd) {}
+    ~SectionObject() override { ::close(fd); }
+    int fd;
+};
+
+std::mutex g_viewsLock;
+std::map<const void*, std::size_t>& Views() {
+    static auto* views = new std::map<const void*, std::size_t>;
+    return *views;
+}
+
+// ---------------------------------------------------------------------------------------
+// Mutexes
+
+// One mapping of a mutex per process and file, shared by all handles to it. A mapping
+// whose mutex this process still holds is never unmapped: the kernel's robust-list walk
+// at thread exit needs it to mark the mutex abandoned for the other processes.
+struct MutexMapping {
+    ~MutexMapping() {
+        if (held != 0)
+            return;
+        if (fileBacked)
+            ::munmap(mutex, MutexFileSize);
+        else {
+            ::pthread_mutex_destroy(mutex);
+            delete mutex;
+        }
+    }
+    pthread_mutex_t* mutex = nullptr;
+    bool fileBacked = false;
+    long held = 0; // lock count taken through this process, guarded by g_mutexesLock
+};
+
+using FileKey = std::pair<dev_t, ino_t>;
+std::mutex g_mutexesLock;
+std::map<FileKey, std::weak_ptr<MutexMapping>>& Mutexes() {
+    static auto* mutexes = new std::map<FileKey, std::weak_ptr<MutexMapping>>;
+    return *mutexes;
+}
+
+struct MutexObject : KernelObject {
+    explicit MutexObject(std::shared_ptr<MutexMapping> mapping) : mapping(std::move(mapping)) {}
+    ~MutexObject() override {
+        std::lock_guard<std::mutex> guard(g_mutexesLock);
+        mapping.reset();
+    }
+    std::shared_ptr<MutexMapping> mapping;
+};
+
+void CountLock(MutexMapping& mapping, long delta) {
+    std::lock_guard<std::mutex> guard(g_mutexesLock);
+    mapping.held += delta;
+}
+
+// Windows mutexes are recursive for their owner and report an owner that died.
+bool InitMutex(pthread_mutex_t* mutex, bool shared) {
+    pthread_mutexattr_t attr;
+    if (::pthread_mutexattr_init(&attr) != 0)
+        return false;
+    bool ok = ::pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0 &&
+              ::pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
+              ::pthread_mutexattr_setpshared(&attr, shared ? PTHREAD_PROCESS_SHARED
+                                                           : PTHREAD_PROCESS_PRIVATE) == 0 &&
+              ::pthread_mutex_init(mutex, &attr) == 0;
+    ::pthread_mutexattr_destroy(&attr);
+    return ok;
+}
+
+// The kind word our own initialisation produces; an existing file whose mutex has another
+// kind was not made by a peer that follows the contract and is refused.
+int ExpectedMutexKind() {
+    static const int kind = [] {
+        pthread_mutex_t probe;
+        if (!InitMutex(&probe, true))
+            return -1;
+        int value = probe.__data.__kind;
+        ::pthread_mutex_destroy(&probe);
+        return value;
+    }();
+    return kind;
+}
+
+pthread_mutex_t* MapMutexFile(int fd) {
+    void* view = ::mmap(nullptr, MutexFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return view == MAP_FAILED ? nullptr : static_cast<pthread_mutex_t*>(view);
+}
+
+HANDLE OpenExistingMutex(int fd, const struct stat& st) {
+    if (st.st_size != MutexFileSize)
+        return Fail(ERROR_BAD_FORMAT);
+    std::lock_guard<std::mutex> guard(g_mutexesLock);
+    FileKey key{st.st_dev, st.st_ino};
+    std::shared_ptr<MutexMapping> mapping = Mutexes()[key].lock();
+    if (!mapping) {
+        pthread_mutex_t* mutex = MapMutexFile(fd);
+        if (!mutex)
+            return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        int kind = __atomic_load_n(&mutex->__data.__kind, __ATOMIC_ACQUIRE);
+        if (kind != ExpectedMutexKind()) {
+            ::munmap(mutex, MutexFileSize);
+            return Fail(ERROR_BAD_FORMAT);
+        }
+        mapping = std::make_shared<MutexMapping>();
+        mapping->mutex = mutex;
+        mapping->fileBacked = true;
+        Mutexes()[key] = mapping;
+    }
+    t_lastError = ERROR_ALREADY_EXISTS;
+    return new MutexObject(std::move(mapping));
+}
+
+DWORD LockMutex(pthread_mutex_t* mutex, DWORD milliseconds) {
+    if (milliseconds == INFINITE)
+        return ::pthread_mutex_lock(mutex);
+    if (milliseconds == 0) {
+        int rc = ::pthread_mutex_trylock(mutex);
+        return rc == EBUSY ? ETIMEDOUT : rc;
+    }
+    struct timespec until;
+    ::clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += milliseconds / 1000;
+    until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1000000000L;
+    }
+    return ::pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &until);
+}
+
+} // namespace
+
+DWORD GetLastError() {
+    return t_lastError;
+}
+
+void SetLastError(DWORD error) {
+    t_lastError = error;
+}
+
+HANDLE CreateFileMappingA(HANDLE file, void* /*security*/, DWORD protect, DWORD maxSizeHigh,
+                          DWORD maxSizeLow, LPCSTR name) {
+    // Only sections backed by the paging file exist in this layer, and only named ones.
+    if (file != INVALID_HANDLE_VALUE)
+        return Fail(ERROR_INVALID_HANDLE);
+    std::uint64_t size = (static_cast<std::uint64_t>(maxSizeHigh) << 32) | maxSizeLow;
+    if (protect != PAGE_READWRITE || size == 0 || size > static_cast<std::uint64_t>(LONG_MAX) ||
+        !IsValidName(name))
+        return Fail(ERROR_INVALID_PARAMETER);
+    Fd dir(RuntimeDirectory::Open());
+    if (dir.Get() < 0)
+        return Fail(ERROR_ACCESS_DENIED);
+
+    // A few rounds: the name may appear or vanish between our attempts.
+    for (int round = 0; round < 8; ++round) {
+        struct stat st;
+        bool missing = false;
+        int fd = OpenExisting(dir.Get(), name, st, missing);
+        if (fd >= 0) {
+            // Opened unchanged: neither size nor content is touched.
+            t_lastError = ERROR_ALREADY_EXISTS;
+            return new SectionObject(fd);
+        }
+        if (!missing)
+            return Fail(ERROR_ACCESS_DENIED);
+
+        // Give it its size before anyone can see it. Allocating the blocks now means a full
+        // disk fails here rather than as a fault on first touch of the mapping.
+        TempFile temp(dir.Get());
+        if (temp.Fd() < 0 || ::posix_fallocate(temp.Fd(), 0, static_cast<off_t>(size)) != 0)
+            return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        if (temp.LinkAs(name)) {
+            t_lastError = 0;
+            return new SectionObject(temp.ReleaseFd());
+        }
+        if (errno != EEXIST)
+            return Fail(ERROR_ACCESS_DENIED);
+    }
+    return Fail(ERROR_ACCESS_DENIED);
+}
+
+LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
+                     std::size_t bytes) {
+    auto* section = KernelObject::IsLive(mapping) ? dynamic_cast<SectionObject*>(mapping) : nullptr;
+    if (!section)
+        return Fail(ERROR_INVALID_HANDLE);
+    int prot = 0;
+    if (access & FILE_MAP_WRITE)
+        prot = PROT_READ | PROT_WRITE;
+    else if (access & FILE_MAP_READ)
+        prot = PROT_READ;
+    else
+        return Fail(ERROR_INVALID_PARAMETER);
+
+    std::uint64_t offset = (static_cast<std::uint64_t>(offsetHigh) << 32) | offsetLow;
+    long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0 || offset % static_cast<std::uint64_t>(page) != 0)
+        return Fail(ERROR_INVALID_PARAMETER);
+    struct stat st;
+    if (::fstat(section->fd, &st) != 0)
+        return Fail(ERROR_ACCESS_DENIED);
+    std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
+    if (offset >= fileSize)
+        return Fail(ERROR_ACCESS_DENIED);
+    if (bytes == 0)
+        bytes = static_cast<std::size_t>(fileSize - offset);
+    // Touching a mapped page past the end of the file raises SIGBUS: never map past it.
+    if (bytes > fileSize - offset)
+        return Fail(ERROR_ACCESS_DENIED);
+
+    void* view = ::mmap(nullptr, bytes, prot, MAP_SHARED, section->fd, static_cast<off_t>(offset));
+    if (view == MAP_FAILED)
+        return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    std::lock_guard<std::mutex> guard(g_viewsLock);
+    Views()[view] = bytes;
+    return view;
+}
+
+BOOL UnmapViewOfFile(LPCVOID view) {
+    std::lock_guard<std::mutex> guard(g_viewsLock);
+    auto found = Views().find(view);
+    if (found == Views().end()) {
+        t_lastError = ERROR_INVALID_PARAMETER;
+        return FALSE;
+    }
+    ::munmap(const_cast<void*>(found->first), found->second);
+    Views().erase(found);
+    return TRUE;
+}
+
+HANDLE CreateMutexA(void* /*security*/, BOOL initialOwner, LPCSTR name) {
+    if (!name) {
+        auto mapping = std::make_shared<MutexMapping>();
+        mapping->mutex = new pthread_mutex_t;
+        if (!InitMutex(mapping->mutex, false)) {
+            delete mapping->mutex;
+            mapping->mutex = nullptr;
+            return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        }
+        auto* object = new MutexObject(std::move(mapping));
+        if (initialOwner)
+            WaitForSingleObject(object, INFINITE);
+        t_lastError = 0;
+        return object;
+    }
+    if (!IsValidName(name))
+        return Fail(ERROR_INVALID_PARAMETER);
+    Fd dir(RuntimeDirectory::Open());
+    if (dir.Get() < 0)
+        return Fail(ERROR_ACCESS_DENIED);
+
+    for (int round = 0; round < 8; ++round) {
+        struct stat st;
+        bool missing = false;
+        Fd existing(OpenExisting(dir.Get(), name, st, missing));
+        if (existing.Get() >= 0)
+            return OpenExistingMutex(existing.Get(), st); // opening it never takes ownership
+        if (!missing)
+            return Fail(ERROR_ACCESS_DENIED);
+
+        // Initialised completely under a temporary name, then linked into place, so no
+        // peer ever sees a half-made mutex.
+        TempFile temp(dir.Get());
+        if (temp.Fd() < 0 || ::posix_fallocate(temp.Fd(), 0, MutexFileSize) != 0 ||
+            ::fstat(temp.Fd(), &st) != 0)
+            return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        pthread_mutex_t* mutex = MapMutexFile(temp.Fd());
+        if (!mutex)
+            return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        if (!InitMutex(mutex, true)) {
+            ::munmap(mutex, MutexFileSize);
+            return Fail(ERROR_NOT_ENOUGH_MEMORY);
+        }
+        bool owned = initialOwner && ::pthread_mutex_lock(mutex) == 0;
+        if (temp.LinkAs(name)) {
+            auto mapping = std::make_shared<MutexMapping>();
+            mapping->mutex = mutex;
+            mapping->fileBacked = true;
+            mapping->held = owned ? 1 : 0;
+            std::lock_guard<std::mutex> guard(g_mutexesLock);
+            Mutexes()[FileKey{st.st_dev, st.st_ino}] = mapping;
+            t_lastError = 0;
+            return new MutexObject(std::move(mapping));
+        }
+        int linkError = errno;
+        if (owned)
+            ::pthread_mutex_unlock(mutex);
+        ::munmap(mutex, MutexFileSize);
+        if (linkError != EEXIST)
+            return Fail(ERROR_ACCESS_DENIED);
+    }
+    return Fail(ERROR_ACCESS_DENIED);
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    auto* object = KernelObject::IsLive(handle) ? dynamic_cast<MutexObject*>(handle) : nullptr;
+    if (!object) {
+        t_lastError = ERROR_INVALID_HANDLE;
+        return WAIT_FAILED;
+    }
+    MutexMapping& mapping = *object->mapping;
+    switch (LockMutex(mapping.mutex, milliseconds)) {
+    case 0:
+        CountLock(mapping, 1);
+        return WAIT_OBJECT_0;
+    case EOWNERDEAD:
+        // The previous owner died holding it: take it over as the new owner.
+        if (::pthread_mutex_consistent(mapping.mutex) != 0) {
+            ::pthread_mutex_unlock(mapping.mutex);
+            t_lastError = ERROR_INVALID_HANDLE;
+            return WAIT_FAILED;
+        }
+        CountLock(mapping, 1);
+        return WAIT_ABANDONED;
+    case ETIMEDOUT:
+        return WAIT_TIMEOUT;
+    default:
+        t_lastError = ERROR_INVALID_HANDLE;
+        return WAIT_FAILED;
+    }
+}
+
+BOOL ReleaseMutex(HANDLE handle) {
+    auto* object = KernelObject::IsLive(handle) ? dynamic_cast<MutexObject*>(handle) : nullptr;
+    if (!object) {
+        t_lastError = ERROR_INVALID_HANDLE;
+        return FALSE;
+    }
+    if (::pthread_mutex_unlock(object->mapping->mutex) != 0) {
+        t_lastError = ERROR_NOT_OWNER;
+        return FALSE;
+    }
+    CountLock(*object->mapping, -1);
+    return TRUE;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    if (!KernelObject::IsLive(handle)) {
+        t_lastError = ERROR_INVALID_HANDLE;
+        return FALSE;
+    }
+    delete handle;
+    return TRUE;
+}
+
+DWORD GetModuleFileNameA(HINSTANCE /*module*/, LPSTR buffer, DWORD size) {
+    if (!buffer || size == 0) {
+        t_lastError = ERROR_INSUFFICIENT_BUFFER;
+        return 0;
+    }
+    std::string path(PATH_MAX, '\0');
+    ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
+        buffer[0] = '\0';
+        t_lastError = ERROR_FILE_NOT_FOUND;
+        return 0;
+    }
+    path.resize(static_cast<std::size_t>(length));
+    // The binary was replaced while running (an update): report the path it was run as.
+    const std::string deleted = " (deleted)";
+    if (path.size() > deleted.size() &&
+        path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0 &&
+        ::access(path.c_str(), F_OK) != 0)
+        path.resize(path.size() - deleted.size());
+
+    if (path.size() >= size) {
+        std::memcpy(buffer, path.data(), size - 1);
+        buffer[size - 1] = '\0';
+        t_lastError = ERROR_INSUFFICIENT_BUFFER;
+        return size;
+    }
+    std::memcpy(buffer, path.c_str(), path.size() + 1);
+    return static_cast<DWORD>(path.size());
+}
+
+void Sleep(DWORD milliseconds) {
+    if (milliseconds == INFINITE) {
+        for (;;)
+            ::pause();
+    }
+    struct timespec left {
+        static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L
+    };
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
