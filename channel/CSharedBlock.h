@@ -1,0 +1,42 @@
+// The named section that holds the ControlBlock, and the named mutex that guards it.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+class CSharedBlock {
+public:
+    CSharedBlock();
+    ~CSharedBlock();
+
+    CSharedBlock(const CSharedBlock&) = delete;
+    CSharedBlock& operator=(const CSharedBlock&) = delete;
+
+    // Creates or opens the section `name` and its mutex `name` + "Mutex" and maps `size`
+    // bytes of it. An existing section is opened unchanged. False, with nothing mapped, when
+    // the name is too long, the mutex or the section cannot be had, or the view cannot be
+    // mapped (an existing section smaller than `size`).
+    bool Create(LPCSTR name, DWORD size);
+
+    // True only when the mutex was handed over normally. False for a time-out, a failed
+    // wait, or a mutex abandoned by an owner that died; in that last case the caller owns
+    // it now and must Unlock as usual.
+    bool Lock(DWORD timeout);
+    void Unlock();
+
+    // The mapped view, or nullptr when none is mapped.
+    LPVOID GetView() const;
+
+    // Mutex name = section name + "Mutex", and both need their zero in 256 bytes.
+    static constexpr int MaxNameLength = 250;
+
+private:
+    void Release();
+
+    HANDLE m_hSection;
+    DWORD m_size;
+    bool m_mapped;
+    char m_mutexName[256];
+    HANDLE m_hMutex;
+    char m_sectionName[256];
+    LPVOID m_pView;
+};
