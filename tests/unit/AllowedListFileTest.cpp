@@ -1,0 +1,205 @@
+#include "settings/AllowedListFile.h"
+
+#include "platform/CFile.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string ListPath() {
+    return testenv::InstallDir() + "/WhiteList.txt";
+}
+
+std::vector<std::string> Strings(const std::vector<CString>& lines) {
+    std::vector<std::string> out;
+    for (const CString& line : lines)
+        out.push_back(line.str());
+    return out;
+}
+
+std::vector<std::string> Numbered(int count) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i)
+        lines.push_back("www.site" + std::to_string(i) + ".example");
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + end;
+    return text;
+}
+
+const std::vector<CString> kUntouched = {CString("kept one"), CString("kept two")};
+
+struct ReadRow {
+    std::string name;
+    std::optional<std::string> content; // no content: no file at all
+    bool opens;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const ReadRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class AllowedListRead : public ::testing::TestWithParam<ReadRow> {};
+
+TEST_P(AllowedListRead, LoadsWhatTheFileHolds) {
+    const ReadRow& row = GetParam();
+    if (row.content) {
+        ASSERT_TRUE(testenv::WriteFile(ListPath(), *row.content));
+    }
+    std::vector<CString> lines = kUntouched;
+    EXPECT_EQ(AllowedListFile::Read(ListPath().c_str(), lines), row.opens);
+    EXPECT_EQ(Strings(lines), row.opens ? row.lines : Strings(kUntouched));
+}
+
+std::vector<ReadRow> ReadRows() {
+    const std::string longLine(100000, 'w');
+    return {
+        {"MissingFile", std::nullopt, false, {}},
+        {"EmptyFile", "", true, {}},
+        {"CrLf", "a.example\r\nb.example\r\n", true, {"a.example", "b.example"}},
+        {"LfOnly", "a.example\nb.example\n", true, {"a.example", "b.example"}},
+        {"LastLineWithoutEnd", "a.example\r\nb.example", true, {"a.example", "b.example"}},
+        {"EmptyLines", "\r\na\r\n\r\n\nb\r\n", true, {"", "a", "", "", "b"}},
+        {"Exactly99Lines", Joined(Numbered(99), "\r\n"), true, Numbered(99)},
+        {"Lines150GiveFirst99", Joined(Numbered(150), "\r\n"), true, Numbered(99)},
+        {"Line100000Bytes", "x\r\n" + longLine + "\r\ny\r\n", true, {"x", longLine, "y"}},
+        {"NulBytes", "a\0b\r\n\0\r\n"s, true, {"a\0b"s, "\0"s}},
+        {"InvalidCp936Bytes",
+         "\x81\r\n\xff\xfe\x80\r\n\xb2\xe2\xca\xd4\r\n",
+         true,
+         {"\x81", "\xff\xfe\x80", "\xb2\xe2\xca\xd4"}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AllowedListRead, ::testing::ValuesIn(ReadRows()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(AllowedListFileTest, FileHeldByAnotherOpenerLeavesTheListUntouched) {
+    ASSERT_TRUE(testenv::WriteFile(ListPath(), "a.example\r\n"));
+    CFile holder;
+    ASSERT_TRUE(holder.Open(ListPath().c_str(), CFile::modeReadWrite | CFile::shareExclusive));
+    std::vector<CString> lines = kUntouched;
+    EXPECT_FALSE(AllowedListFile::Read(ListPath().c_str(), lines));
+    EXPECT_EQ(Strings(lines), Strings(kUntouched));
+    holder.Close();
+    EXPECT_TRUE(AllowedListFile::Read(ListPath().c_str(), lines));
+    EXPECT_EQ(Strings(lines), std::vector<std::string>{"a.example"});
+}
+
+TEST(AllowedListFileTest, DirectoryInPlaceOfTheFileLeavesTheListUntouched) {
+    std::filesystem::create_directory(ListPath());
+    std::vector<CString> lines = kUntouched;
+    EXPECT_FALSE(AllowedListFile::Read(ListPath().c_str(), lines));
+    EXPECT_EQ(Strings(lines), Strings(kUntouched));
+}
+
+TEST(AllowedListFileTest, SaveWritesCrLfAndLoadsBackTheSameEntries) {
+    // LF-only lines from another editor come back with CR LF after a save.
+    ASSERT_TRUE(testenv::WriteFile(ListPath(), "old.example\nstale.example\nthird\n"));
+    const std::vector<CString> saved = {CString("a.example"), CString(""),
+                                        CString("\xd6\xd0\xce\xc4.example"),
+                                        CString("ends in cr\r"), CString("")};
+    ASSERT_TRUE(AllowedListFile::Write(ListPath().c_str(), saved));
+    EXPECT_EQ(testenv::ReadFile(ListPath()),
+              "a.example\r\n\r\n\xd6\xd0\xce\xc4.example\r\nends in cr\r\r\n\r\n");
+    std::vector<CString> loaded;
+    ASSERT_TRUE(AllowedListFile::Read(ListPath().c_str(), loaded));
+    EXPECT_EQ(Strings(loaded), Strings(saved));
+}
+
+TEST(AllowedListFileTest, SaveKeepsMoreThan99EntriesAndLoadShows99) {
+    std::vector<CString> saved;
+    for (const std::string& line : Numbered(120))
+        saved.emplace_back(line);
+    ASSERT_TRUE(AllowedListFile::Write(ListPath().c_str(), saved));
+    EXPECT_EQ(testenv::ReadFile(ListPath()), Joined(Numbered(120), "\r\n"));
+    std::vector<CString> loaded;
+    ASSERT_TRUE(AllowedListFile::Read(ListPath().c_str(), loaded));
+    EXPECT_EQ(Strings(loaded), Numbered(99));
+}
+
+TEST(AllowedListFileTest, EmptyListSavesAZeroLengthFile) {
+    ASSERT_TRUE(testenv::WriteFile(ListPath(), "a.example\r\n"));
+    ASSERT_TRUE(AllowedListFile::Write(ListPath().c_str(), {}));
+    EXPECT_TRUE(testenv::Exists(ListPath()));
+    EXPECT_EQ(std::filesystem::file_size(ListPath()), 0u);
+    std::vector<CString> loaded = kUntouched;
+    EXPECT_TRUE(AllowedListFile::Read(ListPath().c_str(), loaded));
+    EXPECT_TRUE(loaded.empty());
+}
+
+struct FailedSaveRow {
+    const char* name;
+    const char* path; // below the install folder
+};
+
+void PrintTo(const FailedSaveRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class AllowedListFailedSave : public ::testing::TestWithParam<FailedSaveRow> {};
+
+TEST_P(AllowedListFailedSave, ReportsFailureAndCreatesNothing) {
+    ASSERT_TRUE(testenv::WriteFile(testenv::InstallDir() + "/plain-file", "not a folder"));
+    std::string path = testenv::InstallDir() + GetParam().path;
+    EXPECT_FALSE(AllowedListFile::Write(path.c_str(), {CString("a.example")}));
+    EXPECT_FALSE(testenv::Exists(path));
+    EXPECT_EQ(testenv::ReadFile(testenv::InstallDir() + "/plain-file"), "not a folder");
+}
+
+const FailedSaveRow kFailedSaveRows[] = {
+    {"FolderMissing", "/no-such-folder/WhiteList.txt"},
+    {"ParentIsAFile", "/plain-file/WhiteList.txt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, AllowedListFailedSave, ::testing::ValuesIn(kFailedSaveRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AllowedListFileTest, SaveFailingHalfWayLeavesTheOldListWhole) {
+    const std::string old = Joined(Numbered(40), "\r\n");
+    ASSERT_TRUE(testenv::WriteFile(ListPath(), old));
+    // A file size limit makes the write fail part way through, as a full disk would; it
+    // binds root too, unlike permission bits. The child takes the limit, not this process.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {64, 64};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::vector<CString> list;
+        for (const std::string& line : Numbered(60))
+            list.emplace_back(line);
+        ::_exit(AllowedListFile::Write(ListPath().c_str(), list) ? 1 : 0);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not report its failure";
+
+    EXPECT_EQ(testenv::ReadFile(ListPath()), old);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(testenv::InstallDir()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"WhiteList.txt"});
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+#include "platform/CFile.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <ostream>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string TestFile() {
+    return testenv::Root() + "/file.txt";
+}
+
+// Runs `body` in a forked child and returns its exit status (or -1 if it did not exit).
+template <typename Body> int InChild(Body body) {
+    pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(body());
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+struct SharingRow {
+    const char* name;
+    UINT first;
+    UINT second;
+    bool secondOpens;
+};
+
+void PrintTo(const SharingRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class CFileSharing : public ::testing::TestWithParam<SharingRow> {};
+
+TEST_P(CFileSharing, SecondOpenerInThisProcessAndAfterClose) {
+    const SharingRow& row = GetParam();
+    ASSERT_TRUE(testenv::WriteFile(TestFile(), "held"));
+    CFile first;
+    ASSERT_TRUE(first.Open(TestFile().c_str(), CFile::modeReadWrite | row.first));
+
+    CFile second;
+    EXPECT_EQ(second.Open(TestFile().c_str(), CFile::modeRead | row.second) != FALSE,
+              row.secondOpens);
+    second.Close();
+
+    first.Close();
+    CFile third;
+    EXPECT_TRUE(third.Open(TestFile().c_str(), CFile::modeRead | row.second));
+}
+
+const SharingRow kSharingRows[] = {
+    {"ExclusiveRefusesExclusive", CFile::shareExclusive, CFile::shareExclusive, false},
+    {"ExclusiveRefusesDenyNone", CFile::shareExclusive, CFile::shareDenyNone, false},
+    {"CompatRefusesCompat", CFile::shareCompat, CFile::shareCompat, false},
+    {"DenyWriteRefusesDenyRead", CFile::shareDenyWrite, CFile::shareDenyRead, false},
+    {"DenyNoneRefusesExclusive", CFile::shareDenyNone, CFile::shareExclusive, false},
+    {"DenyNoneAdmitsDenyNone", CFile::shareDenyNone, CFile::shareDenyNone, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, CFileSharing, ::testing::ValuesIn(kSharingRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CFileTest, AnotherProcessCannotOpenWhileHeldAndCanAfterClose) {
+    ASSERT_TRUE(testenv::WriteFile(TestFile(), "held"));
+    auto childOpens = [] {
+        CFile other;
+        return other.Open(TestFile().c_str(), CFile::modeRead | CFile::shareExclusive) ? 1 : 0;
+    };
+    CFile first;
+    ASSERT_TRUE(first.Open(TestFile().c_str(), CFile::modeReadWrite | CFile::shareExclusive));
+    EXPECT_EQ(InChild(childOpens), 0);
+    first.Close();
+    EXPECT_EQ(InChild(childOpens), 1);
+}
+
+TEST(CFileTest, RefusedCreatingOpenerLeavesTheHeldFileWhole) {
+    ASSERT_TRUE(testenv::WriteFile(TestFile(), "precious content"));
+    CFile first;
+    ASSERT_TRUE(first.Open(TestFile().c_str(), CFile::modeRead | CFile::shareExclusive));
+    CFile second;
+    EXPECT_FALSE(second.Open(TestFile().c_str(),
+                             CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive));
+    EXPECT_EQ(testenv::ReadFile(TestFile()), "precious content");
+}
+
+TEST(CFileTest, LockDoesNotOutliveCloseInAStartedProgram) {
+    CFile first;
+    ASSERT_TRUE(first.Open(TestFile().c_str(), CFile::modeCreate | CFile::modeReadWrite));
+    // A program started while the file is open must not inherit it, or its lock with it.
+    pid_t child = 0;
+    char sleepName[] = "sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleepName, seconds, nullptr};
+    ASSERT_EQ(::posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
+    first.Close();
+    // The kernel lets posix_spawn return a moment before the new program has shed the
+    // descriptors marked close-on-exec, so allow it a little while; an inherited
+    // descriptor would keep the lock for the whole 30 seconds.
+    CFile second;
+    bool opened = false;
+    for (int attempt = 0; attempt < 500 && !opened; ++attempt) {
+        opened = second.Open(TestFile().c_str(), CFile::modeRead | CFile::shareExclusive);
+        if (!opened)
+            ::usleep(10000);
+    }
+    EXPECT_TRUE(opened);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+TEST(CFileTest, CreateTruncatesUnlessNoTruncateIsGiven) {
+    ASSERT_TRUE(testenv::WriteFile(TestFile(), "old content"));
+    {
+        CFile keep;
+        ASSERT_TRUE(keep.Open(TestFile().c_str(),
+                              CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite));
+        EXPECT_EQ(keep.GetLength(), 11u);
+        EXPECT_EQ(keep.SeekToEnd(), 11u);
+        ASSERT_TRUE(keep.Write("+", 1));
+    }
+    EXPECT_EQ(testenv::ReadFile(TestFile()), "old content+");
+    {
+        CFile fresh;
+        ASSERT_TRUE(fresh.Open(TestFile().c_str(), CFile::modeCreate | CFile::modeWrite));
+        EXPECT_EQ(fresh.GetLength(), 0u);
+        ASSERT_TRUE(fresh.Write("new", 3));
+    }
+    EXPECT_EQ(testenv::ReadFile(TestFile()), "new");
+}
+
+TEST(CFileTest, NewFileIsCreated0644LessUmask) {
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    CFile file;
+    ASSERT_TRUE(file.Open(TestFile().c_str(), CFile::modeCreate | CFile::modeWrite));
+    struct stat st;
+    ASSERT_EQ(::stat(TestFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask);
+}
+
+TEST(CFileTest, OpeningFailsForAMissingFileOrADirectory) {
+    CFile file;
+    EXPECT_FALSE(file.Open((testenv::Root() + "/missing.txt").c_str(), CFile::modeRead));
+    EXPECT_FALSE(testenv::Exists(testenv::Root() + "/missing.txt"));
+    EXPECT_FALSE(file.Open(testenv::Root().c_str(), CFile::modeRead));
+    EXPECT_FALSE(file.Open(testenv::Root().c_str(), CFile::modeRead | CFile::shareDenyNone));
+    EXPECT_FALSE(file.Open(testenv::Root().c_str(), CFile::modeCreate | CFile::modeReadWrite));
+    EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(CFileTest, WriteReportsAFullDevice) {
+    CFile full;
+    // A device opened with modeCreate is used as it is, not truncated.
+    ASSERT_TRUE(full.Open("/dev/full", CFile::modeCreate | CFile::modeWrite));
+    EXPECT_FALSE(full.Write("x", 1));
+    EXPECT_TRUE(full.Write("", 0));
+}
+
+TEST(CFileTest, ClosedFileReadsAndWritesNothing) {
+    CFile file;
+    char byte = 0;
+    EXPECT_EQ(file.Read(&byte, 1), 0u);
+    EXPECT_FALSE(file.Write("x", 1));
+    EXPECT_EQ(file.GetLength(), 0u);
+}
+
+TEST(CFileTest, ReadStopsAtTheEndOfTheFile) {
+    std::string content(100000, 'a');
+    content[99999] = 'z';
+    ASSERT_TRUE(testenv::WriteFile(TestFile(), content));
+    CFile file;
+    ASSERT_TRUE(file.Open(TestFile().c_str(), CFile::modeRead | CFile::shareExclusive));
+    std::vector<char> buffer(200000);
+    ASSERT_EQ(file.Read(buffer.data(), 200000), 100000u);
+    EXPECT_EQ(std::string(buffer.data(), 100000), content);
+    EXPECT_EQ(file.Read(buffer.data(), 1), 0u);
+}
+
+} // namespace
