@@ -225,15 +225,19 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     std::string name = NameOf(valueName);
     std::string bytes =
         dataSize > 0 ? std::string(reinterpret_cast<const char*>(data), dataSize) : std::string();
+    // The entry is named after the value as stored, whatever spelling this call used.
+    std::string storedName = name;
     LONG rc = RegistryStore::Modify(RegistryStore::FilePath(), [&](RegistryStore& store) {
         store.SetValue(path, name, type, bytes);
+        if (const RegistryStore::Value* value = store.FindValue(path, name))
+            storedName = value->name;
         return ERROR_SUCCESS;
     });
-    if (rc == ERROR_SUCCESS && IsRunKey(path) && AutostartEntry::IsMirrorable(name)) {
+    if (rc == ERROR_SUCCESS && IsRunKey(path) && AutostartEntry::IsMirrorable(storedName)) {
         // A value that names no program we could start must not leave an old entry behind.
         std::string command = RunCommand(type, bytes);
-        if (command.empty() || !AutostartEntry::Write(name, command))
-            AutostartEntry::Remove(name);
+        if (command.empty() || !AutostartEntry::Write(storedName, command))
+            AutostartEntry::Remove(storedName);
     }
     return rc;
 }
@@ -247,13 +251,16 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
         return ERROR_ACCESS_DENIED;
 
     std::string name = NameOf(valueName);
+    std::string storedName = name;
     LONG rc = RegistryStore::Modify(RegistryStore::FilePath(), [&](RegistryStore& store) {
+        if (const RegistryStore::Value* value = store.FindValue(path, name))
+            storedName = value->name;
         return store.DeleteValue(path, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
     // The entry goes even when the store had no value: it must not outlive the registration.
     if ((rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) && IsRunKey(path) &&
-        AutostartEntry::IsMirrorable(name))
-        AutostartEntry::Remove(name);
+        AutostartEntry::IsMirrorable(storedName))
+        AutostartEntry::Remove(storedName);
     return rc;
 }
 
