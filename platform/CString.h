@@ -30,6 +30,8 @@ public:
     int ReverseFind(char ch) const;
 
     void Format(LPCSTR format, ...) __attribute__((format(printf, 2, 3)));
+    // Loads a text of the string table; defined by the window layer, which holds the resources.
+    BOOL LoadString(UINT id);
 
     CString& operator+=(const CString& other) {
         m_data += other.m_data;

@@ -144,3 +144,6 @@ struct POINT {
     LONG x;
     LONG y;
 };
+
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;

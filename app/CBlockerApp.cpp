@@ -1,0 +1,25 @@
+#include "CBlockerApp.h"
+
+#include "HelpPage.h"
+#include "mainwnd/CMainDlg.h"
+#include "platform/User.h"
+
+CBlockerApp::CBlockerApp() = default;
+
+BOOL CBlockerApp::InitInstance() {
+    AfxEnableControlContainer();
+    // A running copy keeps its title while it lives; a new one leaves without a trace.
+    if (FindWindowA(nullptr, "Velmora"))
+        return FALSE;
+    SetRegistryKey("Trennic");
+    Enable3dControlsStatic();
+    {
+        CMainDlg dialog(nullptr);
+        m_pMainWnd = &dialog;
+        dialog.DoModal();
+        m_pMainWnd = nullptr;
+    }
+    return FALSE;
+}
+
+void CBlockerApp::WinHelp(std::uintptr_t, UINT) { HelpPage::Open(); }

@@ -1,0 +1,58 @@
+#include "CLinkStatic.h"
+
+#include "platform/CommandLine.h"
+#include "platform/Shell.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+constexpr std::size_t kBufferSize = 520;
+constexpr LONG kValueSize = 260;
+} // namespace
+
+LONG CLinkStatic::ReadDefaultValue(HKEY root, LPCSTR subKey, LPSTR value) {
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExA(root, subKey, 0, KEY_QUERY_VALUE, &key);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    char data[kValueSize] = {};
+    LONG size = kValueSize;
+    rc = RegQueryValueA(key, nullptr, data, &size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    data[kValueSize - 1] = '\0';
+    std::strcpy(value, data);
+    return ERROR_SUCCESS;
+}
+
+int CLinkStatic::OpenAddress(LPCSTR address, int showCommand) {
+    const int shellResult =
+        ShellResult(ShellExecuteA(nullptr, "open", address, nullptr, nullptr, showCommand));
+    if (static_cast<unsigned>(shellResult) > 32)
+        return shellResult;
+
+    char buffer[kBufferSize] = {};
+    if (ReadDefaultValue(HKEY_CLASSES_ROOT, ".htm", buffer) != ERROR_SUCCESS)
+        return shellResult;
+    std::string key = buffer;
+    key += "\\shell\\open\\command";
+    if (key.size() >= kBufferSize)
+        return shellResult;
+    if (ReadDefaultValue(HKEY_CLASSES_ROOT, key.c_str(), buffer) != ERROR_SUCCESS)
+        return shellResult;
+
+    std::string command = buffer;
+    std::size_t at = command.find("\"%1\"");
+    if (at == std::string::npos)
+        at = command.find("%1");
+    if (at != std::string::npos)
+        command.erase(at);
+    command += ' ';
+    command += CommandLine::QuoteArgument(address ? address : "");
+    // A command line cut to fit would start something other than what was registered.
+    if (command.size() >= kBufferSize)
+        return shellResult;
+    return static_cast<int>(WinExec(command.c_str(), static_cast<UINT>(showCommand)));
+}

@@ -1,0 +1,206 @@
+#include "CMainDlg.h"
+
+#include "channel/SharedLock.h"
+#include "platform/CMenu.h"
+#include "platform/CPaintDC.h"
+#include "platform/CWinApp.h"
+#include "platform/User.h"
+#include "res/ResourceIds.h"
+
+#include <cstring>
+
+namespace {
+constexpr UINT_PTR kPollTimer = 1;
+constexpr UINT_PTR kHideTimer = 2;
+constexpr UINT_PTR kFlashTimer = 3;
+} // namespace
+
+BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_WM_ENDSESSION()
+    ON_COMMAND(ID_TOGGLE_BLOCKING, OnToggleBlocking)
+    ON_COMMAND(ID_EXIT, OnExit)
+    ON_COMMAND(ID_SHOW_SETTINGS, OnShowSettings)
+    ON_COMMAND(ID_HELP_PAGE, OnHelpButton)
+    ON_COMMAND(ID_SHOW_ALLOWED, OnShowAllowed)
+    ON_COMMAND(ID_SHOW_STATISTICS, OnShowStatistics)
+    ON_COMMAND(ID_ABOUT, OnAbout)
+    ON_BN_CLICKED(IDC_HELPBUTTON, OnHelpButton)
+END_MESSAGE_MAP()
+
+CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD_MAIN, parent), m_hiddenOnce(false) {
+    std::memset(&m_block, 0, sizeof m_block);
+    m_hIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : LoadIconResource(IDR_MAINFRAME);
+}
+
+CMainDlg::~CMainDlg() = default;
+
+void CMainDlg::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, IDC_TAB, m_tab);
+}
+
+BOOL CMainDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+
+    if (CMenu* systemMenu = GetSystemMenu(FALSE)) {
+        CString aboutText;
+        aboutText.LoadString(IDS_ABOUTBOX);
+        if (!aboutText.IsEmpty()) {
+            systemMenu->AppendMenu(MF_SEPARATOR);
+            systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText);
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    if (!m_shared.Create("Varnel", sizeof(ControlBlock))) {
+        MessageBox("Memory error", nullptr, MB_OK);
+        return FALSE;
+    }
+
+    std::memset(&m_block, 0, sizeof m_block);
+    m_block.startWithIE = 1;
+    PublishWholeRecord();
+
+    SetTimer(kPollTimer, 1000, nullptr);
+
+    m_tray.AddTrayIcon(this, WM_TRAY_NOTIFY, "Velmora", m_hIcon, IDR_TRAYMENU, IDR_TOOLBAR_OFF,
+                       IDR_TOOLBAR_ON);
+    m_tray.m_pDisabled = &m_block.disabled;
+
+    m_tab.InsertItem(0, "设置");
+    m_tab.InsertItem(1, "统计");
+    m_tab.InsertItem(2, "允许广告");
+
+    CRect area;
+    m_tab.GetWindowRect(&area);
+    CRect item;
+    m_tab.GetItemRect(0, &item);
+    area.top += item.bottom - item.top;
+    ScreenToClient(&area);
+    m_tab.InitPages(this, area);
+
+    SetTimer(kHideTimer, 200, nullptr);
+    CenterWindow();
+    ShowWindow(SW_MINIMIZE);
+
+    LoadSettings();
+
+    m_block.listReloaded = 0;
+    PublishControlBlock();
+    return TRUE;
+}
+
+void CMainDlg::OnTimer(UINT_PTR id) {
+    switch (id) {
+    case kPollTimer:
+        PollReports();
+        break;
+    case kHideTimer:
+        if (!m_hiddenOnce) {
+            m_hiddenOnce = true;
+            ShowWindow(SW_HIDE);
+        }
+        KillTimer(kHideTimer);
+        break;
+    case kFlashTimer:
+        FlashStep();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainDlg::ShowPage(int page) {
+    m_tab.SelectPage(page);
+    SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    SetForegroundWindow();
+    ShowWindow(SW_SHOW);
+}
+
+void CMainDlg::OnShowSettings() { ShowPage(0); }
+void CMainDlg::OnShowStatistics() { ShowPage(1); }
+void CMainDlg::OnShowAllowed() { ShowPage(2); }
+
+void CMainDlg::OnToggleBlocking() {
+    SharedLock lock(m_shared);
+    if (m_block.disabled == 0) {
+        m_block.disabled = 1;
+        m_tray.SetTrayIcon(static_cast<UINT>(IDI_OFF));
+    } else {
+        m_block.disabled = 0;
+        m_tray.SetTrayIcon(static_cast<UINT>(IDR_MAINFRAME));
+    }
+    if (auto* view = static_cast<char*>(m_shared.GetView()))
+        std::memcpy(view + offsetof(ControlBlock, disabled),
+                    reinterpret_cast<const char*>(&m_block) + offsetof(ControlBlock, disabled),
+                    sizeof m_block - offsetof(ControlBlock, disabled));
+}
+
+void CMainDlg::OnExit() {
+    {
+        SharedLock lock(m_shared);
+        m_block.disabled = 1;
+        if (auto* view = static_cast<char*>(m_shared.GetView()))
+            std::memcpy(view + offsetof(ControlBlock, disabled),
+                        reinterpret_cast<const char*>(&m_block) + offsetof(ControlBlock, disabled),
+                        sizeof m_block - offsetof(ControlBlock, disabled));
+    }
+    CDialog::OnCancel();
+}
+
+void CMainDlg::OnEndSession(BOOL ending) {
+    // The session is ending (SIGTERM, SIGINT, SIGHUP): leave as the exit command does.
+    if (ending)
+        OnExit();
+}
+
+void CMainDlg::OnOK() {
+    // Without the shared record nothing was loaded into the pages: saving would overwrite
+    // the user's files with empty values. OK then only ends the program.
+    if (!m_shared.GetView()) {
+        CDialog::OnCancel();
+        return;
+    }
+    SaveSettings();
+    LoadSettings();
+    ShowWindow(SW_HIDE);
+}
+
+void CMainDlg::OnCancel() {
+    // After "Memory error" closing the dialog is the user's way out.
+    if (!m_shared.GetView()) {
+        CDialog::OnCancel();
+        return;
+    }
+    ShowWindow(SW_HIDE);
+}
+
+void CMainDlg::OnPaint() {
+    if (IsIconic()) {
+        CPaintDC dc(this);
+        SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+        const int cxIcon = GetSystemMetrics(SM_CXICON);
+        const int cyIcon = GetSystemMetrics(SM_CYICON);
+        CRect rect;
+        GetClientRect(&rect);
+        const int x = (rect.Width() - cxIcon + 1) / 2;
+        const int y = (rect.Height() - cyIcon + 1) / 2;
+        dc.DrawIcon(x, y, m_hIcon);
+    } else {
+        CDialog::OnPaint();
+    }
+}
+
+HICON CMainDlg::OnQueryDragIcon() { return m_hIcon; }
+
+void CMainDlg::OnDestroy() {
+    CDialog::OnDestroy();
+    KillTimer(kPollTimer);
+}

@@ -1,0 +1,80 @@
+// The control centre: a hidden dialog that owns the shared record, the tray icon, the
+// settings pages and the settings, polls for reports and runs the alerts.
+#pragma once
+
+#include "channel/CSharedBlock.h"
+#include "channel/ControlBlock.h"
+#include "pages/CPageTabCtrl.h"
+#include "platform/CDialog.h"
+#include "tray/CSystemTray.h"
+
+#include <cstddef>
+#include <ctime>
+
+// Bytes of a report line before the address: "[", HH:MM:SS, "] killed : ".
+constexpr int ReportPrefixLength = 20;
+
+class CMainDlg : public CDialog {
+public:
+    explicit CMainDlg(CWnd* parent = nullptr);
+    ~CMainDlg() override;
+
+    // The shared record and its private copy.
+    CSharedBlock m_shared;
+    ControlBlock m_block;
+    CSystemTray m_tray;
+    bool m_hiddenOnce;
+    // Settings: defined before any load, with the defaults of option.ini, so that the
+    // poll reads sensible values even when no install directory is registered.
+    int m_soundPC = 1;
+    int m_soundWav = 0;
+    int m_flashIcon = 1;
+    CString m_wavFile;
+    int m_startup = 1;
+    int m_saveLog = 1;
+    int m_flashCount = 0;
+    CString m_installDir;
+    CPageTabCtrl m_tab;
+    HICON m_hIcon;
+
+    // Publishes the settings part of the private copy (bytes 200-215); the text field is
+    // left as the section holds it, so a report placed since the last poll survives.
+    void PublishControlBlock();
+    void SpeakerBeep();
+    void StartIconFlash();
+    void LoadSettings();
+    void SaveSettings();
+    void AppendLog(CString line);
+    void ShowPage(int page);
+
+    // The report line for a text at a time: "[HH:MM:SS] killed : " and the text.
+    static CString FormatReportLine(std::time_t when, const char* text, std::size_t length);
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnPaint();
+    HICON OnQueryDragIcon();
+    void OnTimer(UINT_PTR id);
+    void OnDestroy();
+    void OnEndSession(BOOL ending);
+    void OnToggleBlocking();
+    void OnExit();
+    void OnShowSettings();
+    void OnShowStatistics();
+    void OnShowAllowed();
+    void OnHelpButton();
+    void OnAbout();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Start-up only: all 216 bytes, clearing whatever an earlier run left.
+    void PublishWholeRecord();
+    void PollReports();
+    void FlashStep();
+};

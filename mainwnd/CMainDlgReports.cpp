@@ -1,0 +1,65 @@
+// The report path: the poll of the shared record and the publications into it.
+#include "CMainDlg.h"
+
+#include "channel/SharedLock.h"
+#include "pages/CStatsPage.h"
+#include "platform/CTime.h"
+#include "platform/Sound.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+constexpr std::size_t kSettingsOffset = offsetof(ControlBlock, disabled);
+constexpr std::size_t kTextSize = sizeof(ControlBlock::reportText);
+} // namespace
+
+void CMainDlg::PublishWholeRecord() {
+    SharedLock lock(m_shared);
+    if (void* view = m_shared.GetView())
+        std::memcpy(view, &m_block, sizeof m_block);
+}
+
+void CMainDlg::PublishControlBlock() {
+    SharedLock lock(m_shared);
+    if (auto* view = static_cast<char*>(m_shared.GetView()))
+        std::memcpy(view + kSettingsOffset,
+                    reinterpret_cast<const char*>(&m_block) + kSettingsOffset,
+                    sizeof m_block - kSettingsOffset);
+}
+
+CString CMainDlg::FormatReportLine(std::time_t when, const char* text, std::size_t length) {
+    CString line = "[";
+    line += CTime(when).Format("%H:%M:%S");
+    line += "] killed : ";
+    line += CString(text, static_cast<int>(length));
+    return line;
+}
+
+void CMainDlg::PollReports() {
+    // Held from the copy to the clear, on every way out.
+    SharedLock lock(m_shared);
+    void* view = m_shared.GetView();
+    if (!view)
+        return;
+    std::memcpy(&m_block, view, sizeof m_block);
+    if (m_block.reportText[0] == '\0')
+        return;
+
+    if (m_soundPC)
+        SpeakerBeep();
+    if (m_soundWav)
+        PlaySoundA(m_wavFile, nullptr, SND_FILENAME | SND_NODEFAULT | SND_ASYNC);
+    if (m_flashIcon)
+        StartIconFlash();
+
+    // The field may lack its zero byte: never read past its 200 bytes.
+    const std::size_t length = strnlen(m_block.reportText, kTextSize);
+    CString line = FormatReportLine(CTime::GetCurrentTime().GetTime(), m_block.reportText, length);
+    AppendLog(line);
+    if (auto* stats = dynamic_cast<CStatsPage*>(m_tab.m_pages[1]))
+        stats->m_list.AddString(line);
+
+    std::memset(view, 0, kTextSize);
+    std::memset(m_block.reportText, 0, kTextSize);
+}

@@ -1,0 +1,22 @@
+// The "允许广告" page: the allowed-address list, edited here and saved on OK.
+#pragma once
+
+#include "platform/CDialog.h"
+#include "platform/CListBox.h"
+
+class CAllowedPage : public CDialog {
+public:
+    explicit CAllowedPage(CWnd* parent = nullptr);
+    ~CAllowedPage() override;
+
+    CListBox m_list;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The one Allowed page, once its window exists; the Statistics page adds to its list.
+extern CAllowedPage* g_pAllowedPage;

@@ -1,0 +1,30 @@
+// The settings dialog's tab control: owns the three pages, lays them over its display
+// area and keeps exactly one of them visible.
+#pragma once
+
+#include "platform/CDialog.h"
+#include "platform/CTabCtrl.h"
+
+class CPageTabCtrl : public CTabCtrl {
+public:
+    CPageTabCtrl();
+    ~CPageTabCtrl() override;
+
+    void InitPages(CWnd* parent, CRect area);
+    void PlacePages();
+    void SelectPage(int index);
+
+    CDialog* m_pages[3];
+    int m_nCurrent = 0;
+    int m_nPages;
+    CRect m_rcArea;
+
+protected:
+    void OnSelchange(NMHDR* header, LRESULT* result);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Hides the page shown and shows the one of the control's focus item.
+    void SwitchToFocusItem();
+    bool IsPageIndex(int index) const { return index >= 0 && index < m_nPages; }
+};

@@ -1,0 +1,39 @@
+// The application object and the framework's entry point.
+#pragma once
+
+#include "CCmdTarget.h"
+#include "CString.h"
+
+class CWnd;
+
+class CWinApp : public CCmdTarget {
+public:
+    explicit CWinApp(LPCSTR appName = nullptr);
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+    virtual void WinHelp(std::uintptr_t data, UINT command);
+
+    HICON LoadIcon(UINT resourceId) const;
+    void SetRegistryKey(LPCSTR key);
+    void Enable3dControlsStatic() {}
+
+    CWnd* m_pMainWnd = nullptr;
+    CString m_pszAppName;     // the executable's name without extension unless given
+    CString m_pszRegistryKey;
+
+protected:
+    void OnHelp();
+    DECLARE_MESSAGE_MAP()
+};
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+void AfxEnableControlContainer();
+int AfxMessageBox(LPCSTR text, UINT type = MB_OK);
+
+// The framework's entry point: sets up the window system (Qt's offscreen platform when there
+// is no display), turns SIGTERM, SIGINT and SIGHUP into WM_ENDSESSION for the main window,
+// and runs the application object's InitInstance.
+int AfxWinMain(int argc, char** argv);

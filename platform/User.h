@@ -1,0 +1,23 @@
+// User-interface calls of the operating system that the product makes directly.
+#pragma once
+
+#include "CString.h"
+#include "WinTypes.h"
+
+#include <functional>
+
+// Some top-level window titled exactly `title` exists (in this or any other process).
+HWND FindWindowA(LPCSTR className, LPCSTR title);
+BOOL SetForegroundWindow(HWND hWnd);
+BOOL IsWindowVisible(HWND hWnd);
+BOOL ShowWindow(HWND hWnd, int command);
+LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+int GetSystemMetrics(int index);
+BOOL GetCursorPos(POINT* point);
+HICON LoadIconResource(UINT resourceId); // shared, never freed
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// Tests answer message boxes without a person; the hook returns the button pressed.
+using MessageBoxHook = std::function<int(HWND owner, const CString& text, const CString& caption, UINT type)>;
+MessageBoxHook SetMessageBoxHookForTesting(MessageBoxHook hook);

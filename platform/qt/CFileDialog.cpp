@@ -1,0 +1,86 @@
+#include "CFileDialog.h"
+
+#include "CWinApp.h"
+#include "CWnd.h"
+#include "Codec.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+CFileDialog::Hook& HookSlot() {
+    static CFileDialog::Hook hook;
+    return hook;
+}
+
+// A name typed without an extension gets the default one.
+CString WithDefaultExtension(const CString& path, const CString& extension) {
+    if (extension.IsEmpty() || path.IsEmpty())
+        return path;
+    const int slash = path.ReverseFind('/');
+    const int dot = path.ReverseFind('.');
+    if (dot > slash)
+        return path;
+    return path + "." + extension;
+}
+
+} // namespace
+
+CFileDialog::CFileDialog(BOOL, LPCSTR defaultExtension, LPCSTR fileName, DWORD flags,
+                         LPCSTR filter, CWnd* parent)
+    : m_defaultExtension(defaultExtension), m_initialFileName(fileName), m_flags(flags),
+      m_parent(parent) {
+    // "Name|pattern|Name|pattern||"
+    CString rest(filter);
+    while (!rest.IsEmpty()) {
+        const int bar = rest.Find('|');
+        if (bar <= 0)
+            break;
+        CString name = rest.Left(bar);
+        rest = rest.Mid(bar + 1);
+        const int next = rest.Find('|');
+        CString pattern = next < 0 ? rest : rest.Left(next);
+        rest = next < 0 ? CString() : rest.Mid(next + 1);
+        m_filters.emplace_back(name, pattern);
+    }
+}
+
+std::intptr_t CFileDialog::DoModal() {
+    CString chosen;
+    if (HookSlot()) {
+        if (!HookSlot()(*this, chosen))
+            return IDCANCEL;
+    } else {
+        CWnd* owner = m_parent ? m_parent : AfxGetMainWnd();
+        QFileDialog dialog(owner ? owner->Widget() : nullptr);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        QStringList filters;
+        for (const auto& [name, pattern] : m_filters) {
+            QString p = Codec::ToQt(pattern.str());
+            p.replace(';', ' ');
+            filters << Codec::ToQt(name.str()) + " (" + p + ")";
+        }
+        dialog.setNameFilters(filters);
+        if (!m_defaultExtension.IsEmpty())
+            dialog.setDefaultSuffix(Codec::ToQt(m_defaultExtension.str()));
+        if (!m_initialFileName.IsEmpty()) {
+            const QString initial = Codec::ToQt(m_initialFileName.str());
+            dialog.setDirectory(QFileInfo(initial).absolutePath());
+            dialog.selectFile(initial);
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return IDCANCEL;
+        chosen = CString(Codec::FromQt(dialog.selectedFiles().first()));
+    }
+    m_pathName = WithDefaultExtension(chosen, m_defaultExtension);
+    return IDOK;
+}
+
+CFileDialog::Hook CFileDialog::SetHookForTesting(Hook hook) {
+    Hook previous = std::move(HookSlot());
+    HookSlot() = std::move(hook);
+    return previous;
+}

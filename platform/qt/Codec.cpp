@@ -1,0 +1,91 @@
+#include "Codec.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+namespace {
+
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Iconv() {
+        if (m_cd != reinterpret_cast<iconv_t>(-1))
+            iconv_close(m_cd);
+    }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+    bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Get() const { return m_cd; }
+    void Reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
+
+private:
+    iconv_t m_cd;
+};
+
+// Converts as much as possible; returns the bytes of input that could not be taken.
+std::size_t Convert(Iconv& cd, const char*& in, std::size_t& inLeft, std::string& out) {
+    char buffer[1024];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        char* inPtr = const_cast<char*>(in);
+        std::size_t rc = iconv(cd.Get(), &inPtr, &inLeft, &outPtr, &outLeft);
+        int err = errno;
+        out.append(buffer, sizeof buffer - outLeft);
+        in = inPtr;
+        if (rc != static_cast<std::size_t>(-1))
+            continue;
+        if (err == E2BIG)
+            continue;
+        return inLeft; // EILSEQ or EINVAL: the caller skips one unit
+    }
+    return 0;
+}
+
+} // namespace
+
+QString Codec::ToQt(const char* bytes, int length) {
+    if (!bytes)
+        return {};
+    std::size_t left = length < 0 ? std::strlen(bytes) : static_cast<std::size_t>(length);
+    thread_local Iconv cd("UTF-8", "CP936");
+    if (!cd.Valid())
+        return QString::fromLatin1(bytes, static_cast<qsizetype>(left));
+    cd.Reset();
+    std::string utf8;
+    const char* in = bytes;
+    while (left > 0) {
+        if (Convert(cd, in, left, utf8) == 0)
+            break;
+        utf8 += "\xEF\xBF\xBD"; // U+FFFD for the byte that is not code page 936
+        ++in;
+        --left;
+        cd.Reset();
+    }
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string Codec::FromQt(const QString& text) {
+    thread_local Iconv cd("CP936", "UTF-8");
+    QByteArray utf8 = text.toUtf8();
+    if (!cd.Valid())
+        return text.toLatin1().toStdString();
+    cd.Reset();
+    std::string out;
+    const char* in = utf8.constData();
+    std::size_t left = static_cast<std::size_t>(utf8.size());
+    while (left > 0) {
+        if (Convert(cd, in, left, out) == 0)
+            break;
+        out += '?';
+        // Skip the whole UTF-8 sequence of the character that has no code page 936 form.
+        std::size_t skip = 1;
+        while (skip < left && (static_cast<unsigned char>(in[skip]) & 0xC0) == 0x80)
+            ++skip;
+        in += skip;
+        left -= skip;
+        cd.Reset();
+    }
+    return out;
+}

@@ -1,0 +1,140 @@
+#include "User.h"
+
+#include "CWinApp.h"
+#include "CWnd.h"
+#include "CWndPrivate.h"
+#include "Codec.h"
+#include "ResourceTypes.h"
+#include "WindowTitleLock.h"
+#include "X11WindowFinder.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+MessageBoxHook& MessageBoxHookSlot() {
+    static MessageBoxHook hook;
+    return hook;
+}
+
+// Stands for a window that another process owns: it can be found, not driven.
+HWND ForeignWindow() {
+    static char marker;
+    return reinterpret_cast<HWND>(&marker);
+}
+
+} // namespace
+
+HWND FindWindowA(LPCSTR, LPCSTR title) {
+    if (!title)
+        return nullptr;
+    const QString wanted = Codec::ToQt(title);
+    const auto tops = QApplication::topLevelWidgets();
+    for (QWidget* w : tops) {
+        CWnd* wnd = CWndPrivate::FromWidget(w);
+        if (wnd && wnd->m_hWnd && w->windowTitle() == wanted)
+            return wnd->m_hWnd;
+    }
+    if (WindowTitleLock::IsTaken(title))
+        return ForeignWindow();
+    if (X11WindowFinder::Exists(wanted))
+        return ForeignWindow();
+    return nullptr;
+}
+
+BOOL SetForegroundWindow(HWND hWnd) {
+    CWnd* wnd = CWnd::FromHandle(hWnd);
+    return wnd ? wnd->SetForegroundWindow() : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hWnd) {
+    CWnd* wnd = CWnd::FromHandle(hWnd);
+    return wnd ? wnd->IsWindowVisible() : FALSE;
+}
+
+BOOL ShowWindow(HWND hWnd, int command) {
+    CWnd* wnd = CWnd::FromHandle(hWnd);
+    return wnd ? wnd->ShowWindow(command) : FALSE;
+}
+
+LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* wnd = CWnd::FromHandle(hWnd);
+    return wnd ? wnd->SendMessage(message, wParam, lParam) : 0;
+}
+
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!CWnd::FromHandle(hWnd) || !qApp)
+        return FALSE;
+    QTimer::singleShot(0, qApp, [hWnd, message, wParam, lParam] {
+        if (CWnd* wnd = CWnd::FromHandle(hWnd))
+            wnd->SendMessage(message, wParam, lParam);
+    });
+    return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+    switch (index) {
+    case SM_CXICON:
+    case SM_CYICON:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+BOOL GetCursorPos(POINT* point) {
+    if (!point)
+        return FALSE;
+    const QPoint p = QCursor::pos();
+    *point = POINT{p.x(), p.y()};
+    return TRUE;
+}
+
+HICON LoadIconResource(UINT resourceId) {
+    static std::map<UINT, std::unique_ptr<QIcon>> cache;
+    auto it = cache.find(resourceId);
+    if (it != cache.end())
+        return reinterpret_cast<HICON>(it->second.get());
+    const IconResource* res = FindIconResource(resourceId);
+    if (!res)
+        return nullptr;
+    auto icon = std::make_unique<QIcon>(QString::fromLatin1(res->image));
+    if (icon->isNull())
+        return nullptr;
+    HICON handle = reinterpret_cast<HICON>(icon.get());
+    cache.emplace(resourceId, std::move(icon));
+    return handle;
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    CString captionText = caption ? CString(caption) : CString();
+    if (!caption) {
+        if (CWinApp* app = AfxGetApp())
+            captionText = app->m_pszAppName;
+    }
+    if (MessageBoxHookSlot())
+        return MessageBoxHookSlot()(owner, CString(text ? text : ""), captionText, type);
+    CWnd* ownerWnd = CWnd::FromHandle(owner);
+    QMessageBox box(ownerWnd ? ownerWnd->Widget() : nullptr);
+    box.setWindowTitle(Codec::ToQt(captionText.str()));
+    box.setText(Codec::ToQt(text ? text : ""));
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon((type & MB_ICONSTOP) ? QMessageBox::Critical : QMessageBox::NoIcon);
+    box.addButton(QMessageBox::Ok);
+    box.exec(); // a nested loop: timers keep running
+    return IDOK;
+}
+
+MessageBoxHook SetMessageBoxHookForTesting(MessageBoxHook hook) {
+    MessageBoxHook previous = std::move(MessageBoxHookSlot());
+    MessageBoxHookSlot() = std::move(hook);
+    return previous;
+}

@@ -1,0 +1,25 @@
+#include "BCMenu.h"
+
+#include "platform/Toolbar.h"
+
+int BCMenu::xp_drawmode = 1;
+int BCMenu::original_drawmode = 0;
+
+BCMenu::BCMenu() = default;
+
+BCMenu::~BCMenu() { BCMenu::DestroyMenu(); }
+
+BOOL BCMenu::LoadMenu(UINT resourceId) { return CMenu::LoadMenu(resourceId); }
+
+BOOL BCMenu::LoadToolbar(UINT toolbarId) {
+    std::vector<std::pair<UINT, HICON>> images;
+    if (!LoadToolbarImages(toolbarId, images))
+        return FALSE;
+    for (const auto& [id, image] : images) {
+        if (MenuItem* item = FindItemById(id))
+            item->image = image;
+    }
+    return TRUE;
+}
+
+BOOL BCMenu::DestroyMenu() { return CMenu::DestroyMenu(); }
