@@ -341,7 +341,7 @@ TEST_F(VarnelTest, ShowPrintsOneFieldPerLine) {
 TEST_F(VarnelTest, HoldLockKeepsOthersOutUntilItEnds) {
     HANDLE mutex = CreateMutexA(nullptr, FALSE, "VarnelMutex");
     ASSERT_NE(mutex, nullptr);
-    VarnelProcess holder({"hold-lock", "1"});
+    VarnelProcess holder({"hold-lock", "3"});
     ASSERT_EQ(holder.ReadLine(), "locked") << holder.Err();
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT);
     EXPECT_EQ(holder.Wait(), 0) << holder.Err();
