@@ -1,0 +1,29 @@
+// The Linux shell service: documents and addresses go to `xdg-open`, command lines become
+// processes started with posix_spawnp. Nothing passes through a command interpreter.
+#pragma once
+
+#include "Shell.h"
+
+#include <chrono>
+
+class PosixShell : public ShellBackend {
+public:
+    // `xdg-open` normally returns as soon as it has started the viewer; one that is still
+    // running after `openWait` counts as a success and is reaped later.
+    explicit PosixShell(std::chrono::milliseconds openWait = std::chrono::seconds(2))
+        : m_openWait(openWait) {}
+
+    // Starts {"xdg-open", target}. A target that begins with a dash can only be a relative
+    // path here (an address begins with its scheme), and is passed as "./-..." so that the
+    // opener does not take it for an option. Exit 0 gives SHELL_EXECUTE_OK, 2
+    // ERROR_FILE_NOT_FOUND, any other failure or a missing `xdg-open` SE_ERR_NOASSOC.
+    int Open(const std::string& target, int showCommand) override;
+
+    // Starts argv[0] with argv and does not wait for it. WINEXEC_OK once started;
+    // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND (3), ERROR_ACCESS_DENIED or
+    // ERROR_BAD_FORMAT as the start failed; 0 when the system is out of resources.
+    int Spawn(const std::vector<std::string>& argv, int showCommand) override;
+
+private:
+    std::chrono::milliseconds m_openWait;
+};
