@@ -2,14 +2,18 @@
 
 #include "platform/Toolbar.h"
 
-int BCMenu::xp_drawmode = 1;
-int BCMenu::original_drawmode = 0;
+int BCMenu::m_themedDrawMode = 1;
+int BCMenu::m_classicDrawMode = 0;
 
 BCMenu::BCMenu() = default;
 
-BCMenu::~BCMenu() { BCMenu::DestroyMenu(); }
+BCMenu::~BCMenu() {
+    BCMenu::DestroyMenu();
+}
 
-BOOL BCMenu::LoadMenu(UINT resourceId) { return CMenu::LoadMenu(resourceId); }
+BOOL BCMenu::LoadMenu(UINT resourceId) {
+    return CMenu::LoadMenu(resourceId);
+}
 
 BOOL BCMenu::LoadToolbar(UINT toolbarId) {
     std::vector<std::pair<UINT, HICON>> images;
@@ -22,4 +26,6 @@ BOOL BCMenu::LoadToolbar(UINT toolbarId) {
     return TRUE;
 }
 
-BOOL BCMenu::DestroyMenu() { return CMenu::DestroyMenu(); }
+BOOL BCMenu::DestroyMenu() {
+    return CMenu::DestroyMenu();
+}

@@ -7,15 +7,17 @@
 
 #include <cstring>
 
-CSystemTray::CSystemTray() : m_iconAdded(0) { std::memset(&m_iconData, 0, sizeof m_iconData); }
+CSystemTray::CSystemTray() : m_iconAdded(0) {
+    std::memset(&m_iconData, 0, sizeof m_iconData);
+}
 
 CSystemTray::~CSystemTray() {
     RemoveTrayIcon();
     DestroyWindow();
 }
 
-BOOL CSystemTray::AddTrayIcon(CWnd* target, UINT callbackMessage, LPCSTR tip, HICON icon,
-                              UINT id, UINT offToolbarId, UINT onToolbarId) {
+BOOL CSystemTray::AddTrayIcon(CWnd* target, UINT callbackMessage, LPCSTR tip, HICON icon, UINT id,
+                              UINT offToolbarId, UINT onToolbarId) {
     if (LOBYTE(GetVersion()) < 4) {
         m_iconAdded = 0;
         return FALSE;
@@ -74,8 +76,8 @@ LRESULT CSystemTray::HandleTrayMessage(WPARAM id, LPARAM event) {
     if (id != m_iconData.uID)
         return 0;
     // The tray menu is always drawn in the classic look.
-    BCMenu::SetMenuDrawMode(0);
-    BCMenu::SetMenuDrawModeClassic(0);
+    BCMenu::SetThemedDrawMode(0);
+    BCMenu::SetClassicDrawMode(0);
     BCMenu menu;
     CWnd* owner = AfxGetMainWnd();
 

@@ -4,10 +4,27 @@
 
 #include <QBitmap>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 #include <map>
 #include <memory>
+
+namespace {
+
+const QColor kTransparentGrey(192, 192, 192);
+
+// A picture of the background grey only shows nothing: the button has no image.
+bool IsBlank(const QPixmap& image) {
+    const QImage pixels = image.toImage();
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            if (pixels.pixelColor(x, y).rgb() != kTransparentGrey.rgb())
+                return false;
+    return true;
+}
+
+} // namespace
 
 BOOL LoadToolbarImages(UINT toolbarId, std::vector<std::pair<UINT, HICON>>& images) {
     static std::map<UINT, std::vector<std::pair<UINT, std::unique_ptr<QIcon>>>> cache;
@@ -27,7 +44,11 @@ BOOL LoadToolbarImages(UINT toolbarId, std::vector<std::pair<UINT, HICON>>& imag
                 continue;
             QPixmap image = strip.copy(index * t->buttonWidth, 0, t->buttonWidth, t->buttonHeight);
             ++index;
-            image.setMask(image.createMaskFromColor(QColor(192, 192, 192), Qt::MaskInColor));
+            if (IsBlank(image)) {
+                made.emplace_back(id, nullptr);
+                continue;
+            }
+            image.setMask(image.createMaskFromColor(kTransparentGrey, Qt::MaskInColor));
             made.emplace_back(id, std::make_unique<QIcon>(image));
         }
         it = cache.emplace(toolbarId, std::move(made)).first;
