@@ -6,7 +6,10 @@
 
 void HelpPage::Open() {
     char path[256] = {};
-    GetModuleFileNameA(nullptr, path, sizeof path);
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    // A path cut to fit would name some other folder's help.htm.
+    if (length == 0 || length >= sizeof path)
+        return;
     CString full(path);
     const CString directory = full.Left(full.ReverseFind('/') + 1);
     CString help;

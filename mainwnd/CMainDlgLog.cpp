@@ -15,11 +15,13 @@ void CMainDlg::AppendLog(CString line) {
     CString path;
     path.Format("%s/Log.txt", m_installDir.GetString());
 
+    // Held by another opener, a directory, or a folder we may not write to: this line goes
+    // unlogged, silently, and the report is handled all the same.
     CFile file;
-    if (!file.Open(path, CFile::modeReadWrite | CFile::shareExclusive | CFile::modeNoTruncate |
-                             CFile::typeBinary)) {
-        if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive |
-                                 CFile::typeBinary))
+    if (!file.Open(path, CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary)) {
+        // Never truncating: a file that appeared since the first try keeps its history.
+        if (!file.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite |
+                                 CFile::shareExclusive | CFile::typeBinary))
             return;
     }
     file.SeekToEnd();

@@ -1,10 +1,19 @@
 #include "CAllowedPage.h"
 
+#include "CAddressDlg.h"
+#include "ClipboardText.h"
+#include "app/CLinkStatic.h"
 #include "res/ResourceIds.h"
 
 CAllowedPage* g_pAllowedPage = nullptr;
 
 BEGIN_MESSAGE_MAP(CAllowedPage, CDialog)
+ON_LBN_SELCHANGE(IDC_LIST, OnSelchangeList)
+ON_BN_CLICKED(IDC_ADD, OnAdd)
+ON_BN_CLICKED(IDC_DELETE, OnDelete)
+ON_BN_CLICKED(IDC_CLEAR, OnClear)
+ON_BN_CLICKED(IDC_BROWSE, OnBrowse)
+ON_BN_CLICKED(IDC_COPY, OnCopy)
 END_MESSAGE_MAP()
 
 CAllowedPage::CAllowedPage(CWnd* parent) : CDialog(IDD_ALLOWED, parent) {}
@@ -24,4 +33,48 @@ BOOL CAllowedPage::OnInitDialog() {
     CDialog::OnInitDialog();
     g_pAllowedPage = this;
     return TRUE;
+}
+
+// Every button reads the selection when it is pressed.
+void CAllowedPage::OnSelchangeList() {}
+
+void CAllowedPage::OnAdd() {
+    CAddressDlg dialog;
+    if (dialog.DoModal() != IDOK)
+        return;
+    // Tested only now: with a full list the dialog still opens and its text is dropped.
+    if (m_list.GetCount() >= MaxLines)
+        return;
+    if (dialog.m_strAddress.IsEmpty())
+        return;
+    m_list.AddString(dialog.m_strAddress);
+}
+
+void CAllowedPage::OnDelete() {
+    const int selected = m_list.GetCurSel();
+    if (selected == LB_ERR)
+        return;
+    m_list.DeleteString(static_cast<UINT>(selected));
+}
+
+void CAllowedPage::OnClear() {
+    m_list.ResetContent();
+}
+
+void CAllowedPage::OnBrowse() {
+    const int selected = m_list.GetCurSel();
+    if (selected == LB_ERR)
+        return;
+    CString address;
+    m_list.GetText(selected, address);
+    CLinkStatic::OpenAddress(address, SW_SHOW);
+}
+
+void CAllowedPage::OnCopy() {
+    const int selected = m_list.GetCurSel();
+    if (selected == LB_ERR)
+        return;
+    CString line;
+    m_list.GetText(selected, line);
+    ClipboardText::Copy(*this, line);
 }

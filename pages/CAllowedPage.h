@@ -9,11 +9,21 @@ public:
     explicit CAllowedPage(CWnd* parent = nullptr);
     ~CAllowedPage() override;
 
+    // Additions stop at this many lines, as the loader of WhiteList.txt does.
+    static constexpr int MaxLines = 99;
+
     CListBox m_list;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
+
+    void OnSelchangeList();
+    void OnAdd();
+    void OnDelete();
+    void OnClear();
+    void OnBrowse();
+    void OnCopy();
 
     DECLARE_MESSAGE_MAP()
 };

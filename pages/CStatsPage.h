@@ -15,5 +15,19 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
 
+    void OnSelchangeList();
+    void OnAllow();
+    void OnDelete();
+    void OnClear();
+    void OnBrowse();
+    void OnCopy();
+    void OnHistory();
+    void OnShowHistory();
+    void OnClearHistory();
+
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The selected line's address (the line past its time prefix); false without a selection.
+    bool SelectedAddress(CString& address) const;
 };
