@@ -4,9 +4,6 @@
 #include "PosixShell.h"
 
 #include <atomic>
-#include <cctype>
-#include <cstring>
-#include <strings.h>
 #include <sys/stat.h>
 
 namespace {
@@ -23,17 +20,29 @@ ShellBackend& Backend() {
     return installed ? *installed : SystemShell();
 }
 
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether `text` starts with `lower` in any case of its ASCII letters, whatever the locale.
+bool StartsWithNoCase(const char* text, const char* lower) {
+    for (; *lower; ++text, ++lower) {
+        const char c = IsAsciiLetter(*text) ? static_cast<char>(*text | 0x20) : *text;
+        if (c != *lower)
+            return false;
+    }
+    return true;
+}
+
 // "scheme://..." with a scheme as addresses spell it, or "mailto:...".
 bool IsAddress(const std::string& text) {
-    if (text.size() >= 7 && ::strncasecmp(text.c_str(), "mailto:", 7) == 0)
+    if (StartsWithNoCase(text.c_str(), "mailto:"))
         return true;
-    const auto isAlpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)); };
-    if (text.empty() || !isAlpha(text[0]))
+    if (text.empty() || !IsAsciiLetter(text[0]))
         return false;
     std::size_t i = 1;
-    while (i < text.size() &&
-           (isAlpha(text[i]) || std::isdigit(static_cast<unsigned char>(text[i])) ||
-            text[i] == '+' || text[i] == '-' || text[i] == '.'))
+    while (i < text.size() && (IsAsciiLetter(text[i]) || (text[i] >= '0' && text[i] <= '9') ||
+                               text[i] == '+' || text[i] == '-' || text[i] == '.'))
         ++i;
     return text.compare(i, 3, "://") == 0;
 }
@@ -46,7 +55,7 @@ ShellBackend* SetShellBackend(ShellBackend* backend) {
 }
 
 HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR directory, int showCommand) {
-    if (verb && *verb && ::strcasecmp(verb, "open") != 0)
+    if (verb && *verb && !(StartsWithNoCase(verb, "open") && verb[4] == '\0'))
         return ShellCode(SE_ERR_NOASSOC);
     std::string target = file ? file : "";
     if (target.empty())
