@@ -1,7 +1,18 @@
 #include "CString.h"
 #include "ResourceTypes.h"
 
+#include <QtGlobal>
+
 #include <cstring>
+
+// The compiled-in images (res/resources.qrc) sit in a static library, where nothing would
+// pull their registration into a program; naming it here, beside the tables that point at
+// the images, links it in and registers it before any window is made.
+static int RegisterImageBundle() {
+    Q_INIT_RESOURCE(resources);
+    return 0;
+}
+static const int g_imageBundleRegistered = RegisterImageBundle();
 
 namespace {
 
