@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,18 @@ TEST(ControlBlockTest, FieldsLandOnTheirWireBytes) {
     EXPECT_EQ(fields.padding[2], 0xA3);
 }
 
+namespace {
+
 struct ReaderCase {
     const char* name;
     std::string textBytes; // written at offset 0, cut at 200
     std::string expected;
 };
+
+// Rows are named in test output by their name alone.
+void PrintTo(const ReaderCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class ControlBlockReaderTest : public ::testing::TestWithParam<ReaderCase> {};
 
@@ -84,7 +92,9 @@ const ReaderCase kReaderCases[] = {
 INSTANTIATE_TEST_SUITE_P(Records, ControlBlockReaderTest, ::testing::ValuesIn(kReaderCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ControlBlockReaderTest, RefusesAShortRecord) {
+} // namespace
+
+TEST(ControlBlockReaderInputTest, RefusesAShortRecord) {
     std::vector<unsigned char> bytes(215, 'A');
     ControlBlockReader::Fields fields;
     fields.reportText = "unchanged";

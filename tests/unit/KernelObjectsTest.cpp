@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <poll.h>
 #include <sched.h>
 #include <set>
@@ -214,12 +215,19 @@ TEST(KernelHandleTest, RefusesBadHandlesNamesAndViews) {
 }
 
 // What lies under an object's name before CSharedBlock::Create runs.
+namespace {
+
 struct PlantedFileCase {
     const char* name;
     std::function<void()> plant;
     const char* plantedName; // must be left exactly as planted
     bool needsRoot;
 };
+
+// Rows are named in test output by their name alone.
+void PrintTo(const PlantedFileCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class KernelPlantedFileTest : public ::testing::TestWithParam<PlantedFileCase> {};
 
@@ -250,8 +258,6 @@ TEST_P(KernelPlantedFileTest, CreateFailsAndLeavesItAlone) {
         EXPECT_FALSE(testenv::Exists(RunPath("Varnel")));
     }
 }
-
-namespace {
 
 void PlantFile(const std::string& path, std::size_t size) {
     testenv::WriteFile(path, std::string(size, '\0'));

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,11 @@ struct RefusedCase {
     std::function<std::string()> arrange;
     bool needsRoot;
 };
+
+// Rows are named in test output by their name alone.
+void PrintTo(const RefusedCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class RuntimeDirectoryRefusedTest : public ::testing::TestWithParam<RefusedCase> {};
 

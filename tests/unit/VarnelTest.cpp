@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <ostream>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -209,6 +210,11 @@ struct ReportCase {
     std::string written; // the field's text afterwards
 };
 
+// Rows are named in test output by their name alone.
+void PrintTo(const ReportCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class VarnelReportTest : public VarnelTest, public ::testing::WithParamInterface<ReportCase> {};
 
 TEST_P(VarnelReportTest, WritesOnlyTheTextAndOnlyWhenItFits) {
@@ -289,11 +295,18 @@ TEST_F(VarnelTest, ReportGivesUpAfterItsTimeOut) {
     EXPECT_EQ(Text(), "");
 }
 
+namespace {
+
 struct ShowCase {
     const char* name;
     std::string text;
     std::string shown; // the JSON string's content
 };
+
+// Rows are named in test output by their name alone.
+void PrintTo(const ShowCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class VarnelShowTest : public VarnelTest, public ::testing::WithParamInterface<ShowCase> {};
 
@@ -329,6 +342,8 @@ const ShowCase kShown[] = {
 
 INSTANTIATE_TEST_SUITE_P(Records, VarnelShowTest, ::testing::ValuesIn(kShown),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
 
 TEST_F(VarnelTest, ShowPrintsOneFieldPerLine) {
     SetText("\xb9\xe3\x81");
@@ -383,6 +398,8 @@ TEST_F(VarnelTest, WatchPrintsTheRecordOnEveryChange) {
     EXPECT_EQ(watch.Out(), ""); // nothing printed while nothing changed
 }
 
+namespace {
+
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
@@ -390,6 +407,11 @@ struct UsageCase {
     const char* stdoutHas;
     const char* stderrHas;
 };
+
+// Rows are named in test output by their name alone.
+void PrintTo(const UsageCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class VarnelUsageTest : public ::testing::TestWithParam<UsageCase> {};
 
@@ -414,6 +436,8 @@ const UsageCase kUsage[] = {
 
 INSTANTIATE_TEST_SUITE_P(CommandLines, VarnelUsageTest, ::testing::ValuesIn(kUsage),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
 
 TEST(VarnelRefusedTest, ARefusedRuntimeDirectoryIsReported) {
     ::chmod(testenv::RuntimeDir().c_str(), 0777);

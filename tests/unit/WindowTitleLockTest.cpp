@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <ostream>
 #include <poll.h>
 #include <set>
 #include <signal.h>
@@ -73,10 +74,17 @@ TEST(WindowTitleLockTest, AKilledHolderFreesItsTitle) {
     EXPECT_TRUE(WindowTitleLock("Velmora").Held());
 }
 
+namespace {
+
 struct TitleCase {
     const char* name;
     std::string title;
 };
+
+// Rows are named in test output by their name alone.
+void PrintTo(const TitleCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class WindowTitleFileTest : public ::testing::TestWithParam<TitleCase> {};
 
@@ -114,6 +122,8 @@ const TitleCase kTitles[] = {
 
 INSTANTIATE_TEST_SUITE_P(Titles, WindowTitleFileTest, ::testing::ValuesIn(kTitles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
 
 TEST(WindowTitleLockTest, DistinctTitlesGetDistinctFiles) {
     const std::string longTitle(1000, 'x');
