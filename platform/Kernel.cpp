@@ -90,6 +90,13 @@ public:
     // the name is taken (EEXIST) or linking failed; the temporary name is gone either way.
     bool LinkAs(const char* name) {
         int rc = ::linkat(m_dir, m_name.c_str(), m_dir, name, 0);
+        if (rc != 0 && (errno == EPERM || errno == EOPNOTSUPP)) {
+            // A file system without hard links: an exclusive rename is just as atomic.
+            if (::renameat2(m_dir, m_name.c_str(), m_dir, name, RENAME_NOREPLACE) == 0) {
+                m_name.clear();
+                return true;
+            }
+        }
         int saved = errno;
         ::unlinkat(m_dir, m_name.c_str(), 0);
         m_name.clear();
