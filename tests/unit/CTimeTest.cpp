@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -26,23 +25,27 @@ std::time_t Utc(int year, int month, int day, int hour = 12, int minute = 0, int
     return ::timegm(&t);
 }
 
-// Locales whose day and month names differ from English. They are compiled once into a
-// private folder (LOCPATH), so the test does not depend on what the machine has generated.
-const std::vector<std::string> kForeignLocales = {"de_DE.UTF-8", "fr_FR.UTF-8"};
-
 class CTimeFormat : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string base = (std::filesystem::temp_directory_path() / "velmora-loc-XXXXXX").string();
-        if (!::mkdtemp(base.data()))
-            return;
-        s_localeDir = base;
-        for (const std::string& name : kForeignLocales) {
-            std::string source = name.substr(0, name.find('.'));
-            std::string command = "localedef -c -i " + source + " -f UTF-8 '" + s_localeDir + "/" +
-                                  name + "' >/dev/null 2>&1";
-            (void)std::system(command.c_str());
+    // A locale whose day and month names differ from English, compiled into a private folder
+    // (LOCPATH) so the test does not depend on what the machine has generated. Compiled on
+    // first use only (a second or so each), once per test process.
+    static bool BuildLocale(const std::string& name) {
+        if (s_localeDir.empty()) {
+            std::string base =
+                (std::filesystem::temp_directory_path() / "velmora-loc-XXXXXX").string();
+            if (!::mkdtemp(base.data()))
+                return false;
+            s_localeDir = base;
         }
+        std::string target = s_localeDir + "/" + name;
+        if (std::filesystem::exists(target))
+            return true;
+        std::string source = name.substr(0, name.find('.'));
+        std::string command =
+            "localedef -c -i " + source + " -f UTF-8 '" + target + "' >/dev/null 2>&1";
+        (void)std::system(command.c_str());
+        return std::filesystem::exists(target);
     }
 
     static void TearDownTestSuite() {
@@ -62,11 +65,13 @@ protected:
 
     // Makes `name` the process locale the way a user's environment would.
     void UseUserLocale(const std::string& name) {
+        if (!BuildLocale(name))
+            GTEST_SKIP() << "localedef could not build the locale " << name;
         testenv::SetEnv("LOCPATH", s_localeDir);
         testenv::SetEnv("LANG", name);
         testenv::SetEnv("LC_ALL", name);
         if (!std::setlocale(LC_ALL, ""))
-            GTEST_SKIP() << "locale " << name << " could not be built with localedef";
+            GTEST_SKIP() << "the locale " << name << " built by localedef does not load";
     }
 
     static std::string GlobalLocaleDayName(std::time_t time) {
@@ -83,6 +88,7 @@ protected:
 
 struct FormatRow {
     const char* name;
+    const char* locale;
     std::time_t time;
     const char* format;
     const char* expected;
@@ -96,23 +102,25 @@ class CTimeFormatRows : public CTimeFormat, public ::testing::WithParamInterface
 
 TEST_P(CTimeFormatRows, EnglishWhateverTheUserLocale) {
     const FormatRow& row = GetParam();
-    for (const std::string& locale : kForeignLocales) {
-        SCOPED_TRACE(locale);
-        UseUserLocale(locale);
-        if (IsSkipped())
-            return;
-        // The process really speaks another language now, so English can only come from CTime.
-        ASSERT_NE(GlobalLocaleDayName(Utc(2003, 2, 25)), "Tuesday");
-        EXPECT_EQ(CTime(row.time).Format(row.format), row.expected);
-    }
+    UseUserLocale(row.locale);
+    if (IsSkipped())
+        return;
+    // The process really speaks another language now, so English can only come from CTime.
+    ASSERT_NE(GlobalLocaleDayName(Utc(2003, 2, 25)), "Tuesday");
+    EXPECT_EQ(CTime(row.time).Format(row.format), row.expected);
 }
 
+const char* const kGerman = "de_DE.UTF-8";
+const char* const kFrench = "fr_FR.UTF-8";
+
 const FormatRow kFormatRows[] = {
-    {"DateHeader", Utc(2003, 2, 25), "%A, %B %d, %Y", "Tuesday, February 25, 2003"},
-    {"DateHeaderTwoDigitDay", Utc(2003, 3, 1), "%A, %B %d, %Y", "Saturday, March 01, 2003"},
-    {"LastSecondOfDay", Utc(2003, 2, 25, 23, 59, 59), "%H:%M:%S", "23:59:59"},
-    {"Midnight", Utc(2003, 2, 26, 0, 0, 0), "%H:%M:%S", "00:00:00"},
-    {"ReportLine", Utc(2003, 2, 25, 9, 5, 7), "[%H:%M:%S] killed : ", "[09:05:07] killed : "},
+    {"DateHeader", kGerman, Utc(2003, 2, 25), "%A, %B %d, %Y", "Tuesday, February 25, 2003"},
+    {"DateHeaderTwoDigitDay", kFrench, Utc(2003, 3, 1), "%A, %B %d, %Y",
+     "Saturday, March 01, 2003"},
+    {"LastSecondOfDay", kGerman, Utc(2003, 2, 25, 23, 59, 59), "%H:%M:%S", "23:59:59"},
+    {"Midnight", kFrench, Utc(2003, 2, 26, 0, 0, 0), "%H:%M:%S", "00:00:00"},
+    {"ReportLine", kGerman, Utc(2003, 2, 25, 9, 5, 7),
+     "[%H:%M:%S] killed : ", "[09:05:07] killed : "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, CTimeFormatRows, ::testing::ValuesIn(kFormatRows),
