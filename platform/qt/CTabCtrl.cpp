@@ -3,6 +3,8 @@
 #include "Codec.h"
 #include "TabControlWidget.h"
 
+#include <QSignalBlocker>
+
 namespace {
 TabControlWidget* Tab(const CWnd* wnd) { return dynamic_cast<TabControlWidget*>(wnd->Widget()); }
 } // namespace
@@ -14,7 +16,13 @@ LONG CTabCtrl::InsertItem(int index, LPCSTR text) {
     const bool first = tab->Tabs()->count() == 0;
     if (first)
         tab->SelectQuietly(-1);
-    int at = tab->Tabs()->insertTab(index, Codec::ToQt(text ? text : ""));
+    int at;
+    {
+        // The first tab becomes the current one as it is inserted: no choice of the user's,
+        // so no TCN_SELCHANGE.
+        const QSignalBlocker quiet(tab->Tabs());
+        at = tab->Tabs()->insertTab(index, Codec::ToQt(text ? text : ""));
+    }
     if (first)
         tab->SelectQuietly(0);
     tab->Layout();
