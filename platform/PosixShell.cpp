@@ -1,9 +1,11 @@
 #include "PosixShell.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -67,9 +69,34 @@ int StartProcess(const std::vector<std::string>& args, bool quiet, pid_t& pid) {
     return rc;
 }
 
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 } // namespace
 
+bool PosixShell::IsAddress(const std::string& text) {
+    // Letters compared by hand: the locale's case rules must not decide what an address is.
+    const auto lower = [](char c) { return IsAsciiLetter(c) ? static_cast<char>(c | 0x20) : c; };
+    const std::string mailto = "mailto:";
+    if (text.size() >= mailto.size() && std::equal(mailto.begin(), mailto.end(), text.begin(),
+                                                   [&](char m, char c) { return m == lower(c); }))
+        return true;
+    if (text.empty() || !IsAsciiLetter(text[0]))
+        return false;
+    std::size_t i = 1;
+    while (i < text.size() && (IsAsciiLetter(text[i]) || (text[i] >= '0' && text[i] <= '9') ||
+                               text[i] == '+' || text[i] == '-' || text[i] == '.'))
+        ++i;
+    return text.compare(i, 3, "://") == 0;
+}
+
 int PosixShell::Open(const std::string& target, int) {
+    if (!IsAddress(target)) {
+        struct stat st;
+        if (target.empty() || ::stat(target.c_str(), &st) != 0)
+            return ERROR_FILE_NOT_FOUND;
+    }
     const std::string argument = !target.empty() && target[0] == '-' ? "./" + target : target;
     pid_t pid = 0;
     if (StartProcess({"xdg-open", argument}, true, pid) != 0)

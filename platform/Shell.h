@@ -26,9 +26,10 @@ inline int ShellResult(HINSTANCE result) {
 
 // Verb "open" (or no verb): `file` is an address with a scheme ("scheme://..." or
 // "mailto:...") or the path of an existing file or folder, relative paths taken from
-// `directory` when one is given. A path that names nothing gives ERROR_FILE_NOT_FOUND
-// without starting anything; other verbs give SE_ERR_NOASSOC. `parameters` and
-// `showCommand` have no meaning for opening a document here and are not used.
+// `directory` when one is given; the desktop's associated program opens it. A path that names
+// nothing gives ERROR_FILE_NOT_FOUND without starting anything, as does an empty or null
+// `file`; other verbs give SE_ERR_NOASSOC. `parameters` and `showCommand` have no meaning for
+// opening a document here and are not used.
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                         int showCommand);
 inline HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
@@ -41,13 +42,13 @@ inline HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR param
 // ERROR_FILE_NOT_FOUND when there is no such program, 0 for an empty line.
 UINT WinExec(LPCSTR commandLine, UINT showCommand);
 
-// The service behind both calls. ShellExecuteA has already checked the verb and that a path
-// exists; WinExec has already split the line and found a program name.
+// The service behind both calls, which sees each request as the desktop would: ShellExecuteA
+// has only checked the verb and joined a relative path to its directory; WinExec has split
+// the line and found a program name.
 class ShellBackend {
 public:
     virtual ~ShellBackend() = default;
-    // Hands an address or an existing path to the desktop's opener; returns a
-    // ShellExecuteA code.
+    // Hands an address or a path to the desktop's opener; returns a ShellExecuteA code.
     virtual int Open(const std::string& target, int showCommand) = 0;
     // Starts argv[0] (searched in PATH unless it holds a slash) with argv; returns a WinExec
     // code.

@@ -101,10 +101,87 @@ TEST_P(OpenerExit, MapsToTheShellResult) {
 INSTANTIATE_TEST_SUITE_P(Rows, OpenerExit, ::testing::ValuesIn(kExitRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PosixShellOpen, PathWithLeadingDashIsNoOption) {
+// Runs the test with this folder as the current directory, where relative paths are found
+// and where a command interpreter would leave the files its substitutions create.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& dir) : m_old(fs::current_path()) {
+        fs::current_path(dir);
+    }
+    ~CurrentDirectory() {
+        std::error_code ec;
+        fs::current_path(m_old, ec);
+    }
+
+private:
+    fs::path m_old;
+};
+
+struct TargetRow {
+    const char* name;
+    std::string target; // "@" stands for the test's folder, also the current directory
+    int expected;
+    std::vector<std::string> opened; // the opener's arguments; none when it never ran
+};
+
+const TargetRow kTargetRows[] = {
+    {"ExistingFile", "@/doc.htm", SHELL_EXECUTE_OK, {"@/doc.htm"}},
+    {"ExistingFolder", "@/folder", SHELL_EXECUTE_OK, {"@/folder"}},
+    {"RelativePath", "doc.htm", SHELL_EXECUTE_OK, {"doc.htm"}},
+    {"MissingFileStartsNothing", "@/missing.htm", ERROR_FILE_NOT_FOUND, {}},
+    {"EmptyTarget", "", ERROR_FILE_NOT_FOUND, {}},
+    {"HostWithoutSchemeIsAMissingPath", "www.example.com", ERROR_FILE_NOT_FOUND, {}},
+    {"SchemeMustBeginWithALetter", "1http://host", ERROR_FILE_NOT_FOUND, {}},
+    {"SchemeWithoutSlashesIsAPath", "http:host", ERROR_FILE_NOT_FOUND, {}},
+    {"WebAddressIsOneArgument",
+     "http://example.com/a b;$(touch x)`id`",
+     SHELL_EXECUTE_OK,
+     {"http://example.com/a b;$(touch x)`id`"}},
+    {"SchemeWithPlusDotAndDash",
+     "svn+ssh.x-y://host/p",
+     SHELL_EXECUTE_OK,
+     {"svn+ssh.x-y://host/p"}},
+    {"MailAddressInAnyCase",
+     "MailTo:someone@example.com",
+     SHELL_EXECUTE_OK,
+     {"MailTo:someone@example.com"}},
+    {"LeadingDashPathIsNoOption", "-x.htm", SHELL_EXECUTE_OK, {"./-x.htm"}},
+    {"LeadingDashNonPathIsRefused", "--help", ERROR_FILE_NOT_FOUND, {}},
+};
+
+class PosixShellTarget : public ::testing::TestWithParam<TargetRow> {};
+
+TEST_P(PosixShellTarget, OpensOnlyAddressesAndExistingPaths) {
+    const std::string dir = testenv::Root();
+    ASSERT_TRUE(testenv::WriteFile(dir + "/doc.htm", "<html></html>"));
+    ASSERT_TRUE(testenv::WriteFile(dir + "/-x.htm", "<html></html>"));
+    fs::create_directory(dir + "/folder");
     FakeOpener opener(0);
-    EXPECT_EQ(PosixShell().Open("-x.htm", SW_SHOW), SHELL_EXECUTE_OK);
-    EXPECT_EQ(Lines(testenv::ReadFile(FakeOpener::Log())), std::vector<std::string>{"./-x.htm"});
+    CurrentDirectory cd(dir);
+    const auto here = [&](std::string text) {
+        return !text.empty() && text[0] == '@' ? dir + text.substr(1) : text;
+    };
+
+    EXPECT_EQ(PosixShell().Open(here(GetParam().target), SW_SHOW), GetParam().expected);
+    if (GetParam().opened.empty()) {
+        EXPECT_FALSE(testenv::Exists(FakeOpener::PidFile())) << "the opener was started";
+    } else {
+        std::vector<std::string> opened;
+        for (const std::string& arg : GetParam().opened)
+            opened.push_back(here(arg));
+        EXPECT_EQ(Lines(testenv::ReadFile(FakeOpener::Log())), opened);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PosixShellTarget, ::testing::ValuesIn(kTargetRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ShellExecute, MissingPathReachesNoOpener) {
+    FakeOpener opener(0);
+    EXPECT_EQ(ShellResult(ShellExecuteA(nullptr, "open", "missing.htm", nullptr,
+                                        testenv::Root().c_str(), SW_SHOW)),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(testenv::Exists(FakeOpener::PidFile()));
 }
 
 TEST(PosixShellOpen, NoOpenerOnTheMachineMeansNoAssociation) {
@@ -129,22 +206,6 @@ TEST(PosixShellOpen, OpenerStillRunningCountsAsOpenedAndIsCollectedLater) {
     const std::string pid = testenv::ReadFile(FakeOpener::PidFile());
     EXPECT_TRUE(WaitFor([&] { return ProcessGone(pid); })) << "left a zombie: " << pid;
 }
-
-// Runs the test with this folder as the current directory, where a command interpreter
-// would leave the files its substitutions create.
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::string& dir) : m_old(fs::current_path()) {
-        fs::current_path(dir);
-    }
-    ~CurrentDirectory() {
-        std::error_code ec;
-        fs::current_path(m_old, ec);
-    }
-
-private:
-    fs::path m_old;
-};
 
 struct InjectionRow {
     const char* name;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +12,7 @@ namespace {
 
 using Calls = std::vector<ShellCall>;
 
-// "@" in a row stands for the test's temporary folder, which holds the file "doc.htm" and
-// the folder "folder".
+// "@" in a row stands for the test's temporary folder.
 std::string Here(const std::string& text) {
     std::string out;
     for (char c : text)
@@ -31,62 +29,46 @@ struct OpenRow {
     std::vector<std::string> opened; // targets the backend is asked to open
 };
 
+// Whether a path exists is the backend's to judge (see PosixShellTest); here only what
+// reaches it.
 const OpenRow kOpenRows[] = {
-    {"ExistingFile", "open", "@/doc.htm", {}, SHELL_EXECUTE_OK, {"@/doc.htm"}},
+    {"FileAsGiven", "open", "@/doc.htm", {}, SHELL_EXECUTE_OK, {"@/doc.htm"}},
     {"NoVerbMeansOpen", {}, "@/doc.htm", {}, SHELL_EXECUTE_OK, {"@/doc.htm"}},
-    {"VerbIgnoresCase", "OPEN", "@/doc.htm", {}, SHELL_EXECUTE_OK, {"@/doc.htm"}},
-    {"ExistingFolder", "open", "@/folder", {}, SHELL_EXECUTE_OK, {"@/folder"}},
-    {"MissingFileStartsNothing", "open", "@/missing.htm", {}, ERROR_FILE_NOT_FOUND, {}},
-    {"HostWithoutSchemeIsAMissingPath", "open", "www.example.com", {}, ERROR_FILE_NOT_FOUND, {}},
+    {"EmptyVerbMeansOpen", "", "@/doc.htm", {}, SHELL_EXECUTE_OK, {"@/doc.htm"}},
+    {"VerbIgnoresCase", "OpEn", "@/doc.htm", {}, SHELL_EXECUTE_OK, {"@/doc.htm"}},
+    {"OtherVerbHasNoAssociation", "print", "@/doc.htm", {}, SE_ERR_NOASSOC, {}},
+    {"LongerVerbHasNoAssociation", "opener", "@/doc.htm", {}, SE_ERR_NOASSOC, {}},
     {"EmptyFile", "open", "", {}, ERROR_FILE_NOT_FOUND, {}},
     {"NullFile", "open", {}, {}, ERROR_FILE_NOT_FOUND, {}},
-    {"WebAddress",
-     "open",
-     "http://www.example.com/a?b=c d",
-     {},
-     SHELL_EXECUTE_OK,
-     {"http://www.example.com/a?b=c d"}},
-    {"SchemeWithPlusDotAndDash",
-     "open",
-     "svn+ssh.x-y://host/p",
-     {},
-     SHELL_EXECUTE_OK,
-     {"svn+ssh.x-y://host/p"}},
-    {"MailAddress",
-     "open",
-     "MailTo:someone@example.com",
-     {},
-     SHELL_EXECUTE_OK,
-     {"MailTo:someone@example.com"}},
-    {"SchemeMustBeginWithALetter", "open", "1http://host", {}, ERROR_FILE_NOT_FOUND, {}},
-    {"SchemeWithoutSlashesIsAPath", "open", "http:host", {}, ERROR_FILE_NOT_FOUND, {}},
-    {"RelativePathFromDirectory", "open", "doc.htm", "@", SHELL_EXECUTE_OK, {"@/doc.htm"}},
-    {"RelativePathFromDirectoryWithSlash",
-     "open",
-     "doc.htm",
-     "@/",
-     SHELL_EXECUTE_OK,
-     {"@/doc.htm"}},
-    {"RelativeMissingInDirectory", "open", "none.htm", "@", ERROR_FILE_NOT_FOUND, {}},
+    {"RelativePathJoinedToDirectory", "open", "doc.htm", "@", SHELL_EXECUTE_OK, {"@/doc.htm"}},
+    {"DirectoryWithTrailingSlash", "open", "doc.htm", "@/", SHELL_EXECUTE_OK, {"@/doc.htm"}},
+    {"RelativePathWithoutDirectory", "open", "doc.htm", {}, SHELL_EXECUTE_OK, {"doc.htm"}},
     {"AbsolutePathIgnoresDirectory",
      "open",
      "@/doc.htm",
-     "/nonexistent",
+     "/elsewhere",
      SHELL_EXECUTE_OK,
      {"@/doc.htm"}},
-    {"OtherVerbHasNoAssociation", "print", "@/doc.htm", {}, SE_ERR_NOASSOC, {}},
+    {"AddressIgnoresDirectory",
+     "open",
+     "http://example.com/a b",
+     "@",
+     SHELL_EXECUTE_OK,
+     {"http://example.com/a b"}},
+    {"MailAddressIgnoresDirectory",
+     "open",
+     "MAILTO:me@example.com",
+     "@",
+     SHELL_EXECUTE_OK,
+     {"MAILTO:me@example.com"}},
 };
 
 class ShellExecuteRouting : public ::testing::TestWithParam<OpenRow> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(testenv::WriteFile(testenv::Root() + "/doc.htm", "<html></html>"));
-        std::filesystem::create_directory(testenv::Root() + "/folder");
-    }
     RecordingShell shell;
 };
 
-TEST_P(ShellExecuteRouting, OpensOnlyAddressesAndExistingPaths) {
+TEST_P(ShellExecuteRouting, HandsTheTargetToTheShell) {
     const OpenRow& row = GetParam();
     const std::string file = row.file ? Here(*row.file) : "";
     const std::string directory = row.directory ? Here(*row.directory) : "";
