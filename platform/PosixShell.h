@@ -14,8 +14,9 @@ public:
         : m_openWait(openWait) {}
 
     // An address ("scheme://..." or "mailto:...") or the path of an existing file or folder
-    // goes to {"xdg-open", target}; a path that names nothing gives ERROR_FILE_NOT_FOUND and
-    // starts nothing. A target that begins with a dash can only be a relative path (an
+    // goes to {"xdg-open", target}; a path that names nothing (ShellExecuteA refuses it
+    // before, but this class can be used on its own) gives ERROR_FILE_NOT_FOUND and starts
+    // nothing. A target that begins with a dash can only be a relative path (an
     // address begins with its scheme) and is passed as "./-..." so that the opener does not
     // take it for an option. Exit 0 gives SHELL_EXECUTE_OK, 2 ERROR_FILE_NOT_FOUND, any
     // other failure or a missing `xdg-open` SE_ERR_NOASSOC.

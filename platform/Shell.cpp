@@ -4,6 +4,7 @@
 #include "PosixShell.h"
 
 #include <atomic>
+#include <sys/stat.h>
 
 namespace {
 
@@ -43,11 +44,17 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR directory
     std::string target = file ? file : "";
     if (target.empty())
         return ShellCode(ERROR_FILE_NOT_FOUND);
-    if (target[0] != '/' && directory && *directory && !PosixShell::IsAddress(target)) {
-        std::string base = directory;
-        if (base.back() != '/')
-            base += '/';
-        target = base + target;
+    if (!PosixShell::IsAddress(target)) {
+        if (target[0] != '/' && directory && *directory) {
+            std::string base = directory;
+            if (base.back() != '/')
+                base += '/';
+            target = base + target;
+        }
+        // A path that names nothing is refused here, so no backend is ever asked to open it.
+        struct stat st;
+        if (::stat(target.c_str(), &st) != 0)
+            return ShellCode(ERROR_FILE_NOT_FOUND);
     }
     return ShellCode(Backend().Open(target, showCommand));
 }

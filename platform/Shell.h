@@ -42,13 +42,14 @@ inline HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR param
 // ERROR_FILE_NOT_FOUND when there is no such program, 0 for an empty line.
 UINT WinExec(LPCSTR commandLine, UINT showCommand);
 
-// The service behind both calls, which sees each request as the desktop would: ShellExecuteA
-// has only checked the verb and joined a relative path to its directory; WinExec has split
-// the line and found a program name.
+// The service behind both calls. ShellExecuteA has checked the verb, joined a relative path
+// to its directory and refused a path that names nothing, so Open sees only addresses and
+// existing paths; WinExec has split the line and found a program name.
 class ShellBackend {
 public:
     virtual ~ShellBackend() = default;
-    // Hands an address or a path to the desktop's opener; returns a ShellExecuteA code.
+    // Hands an address or an existing path to the desktop's opener; returns a
+    // ShellExecuteA code.
     virtual int Open(const std::string& target, int showCommand) = 0;
     // Starts argv[0] (searched in PATH unless it holds a slash) with argv; returns a WinExec
     // code.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@ namespace {
 
 using Calls = std::vector<ShellCall>;
 
-// "@" in a row stands for the test's temporary folder.
+// "@" in a row stands for the test's temporary folder, which holds the file "doc.htm" and
+// the folder "folder".
 std::string Here(const std::string& text) {
     std::string out;
     for (char c : text)
@@ -29,20 +31,34 @@ struct OpenRow {
     std::vector<std::string> opened; // targets the backend is asked to open
 };
 
-// Whether a path exists is the backend's to judge (see PosixShellTest); here only what
-// reaches it.
 const OpenRow kOpenRows[] = {
-    {"FileAsGiven", "open", "@/doc.htm", {}, SHELL_EXECUTE_OK, {"@/doc.htm"}},
+    {"ExistingFile", "open", "@/doc.htm", {}, SHELL_EXECUTE_OK, {"@/doc.htm"}},
+    {"ExistingFolder", "open", "@/folder", {}, SHELL_EXECUTE_OK, {"@/folder"}},
     {"NoVerbMeansOpen", {}, "@/doc.htm", {}, SHELL_EXECUTE_OK, {"@/doc.htm"}},
     {"EmptyVerbMeansOpen", "", "@/doc.htm", {}, SHELL_EXECUTE_OK, {"@/doc.htm"}},
     {"VerbIgnoresCase", "OpEn", "@/doc.htm", {}, SHELL_EXECUTE_OK, {"@/doc.htm"}},
     {"OtherVerbHasNoAssociation", "print", "@/doc.htm", {}, SE_ERR_NOASSOC, {}},
     {"LongerVerbHasNoAssociation", "opener", "@/doc.htm", {}, SE_ERR_NOASSOC, {}},
+    {"MissingFileStartsNothing", "open", "@/no such/help.htm", {}, ERROR_FILE_NOT_FOUND, {}},
+    {"HostWithoutSchemeIsAMissingPath", "open", "www.example.com", {}, ERROR_FILE_NOT_FOUND, {}},
+    {"ShellSyntaxIsAMissingPath", "open", "x; touch pwned", {}, ERROR_FILE_NOT_FOUND, {}},
     {"EmptyFile", "open", "", {}, ERROR_FILE_NOT_FOUND, {}},
     {"NullFile", "open", {}, {}, ERROR_FILE_NOT_FOUND, {}},
+    {"WebAddress",
+     "open",
+     "http://www.example.com/a?b=c d",
+     {},
+     SHELL_EXECUTE_OK,
+     {"http://www.example.com/a?b=c d"}},
+    {"MailAddress",
+     "open",
+     "MAILTO:me@example.com",
+     {},
+     SHELL_EXECUTE_OK,
+     {"MAILTO:me@example.com"}},
     {"RelativePathJoinedToDirectory", "open", "doc.htm", "@", SHELL_EXECUTE_OK, {"@/doc.htm"}},
     {"DirectoryWithTrailingSlash", "open", "doc.htm", "@/", SHELL_EXECUTE_OK, {"@/doc.htm"}},
-    {"RelativePathWithoutDirectory", "open", "doc.htm", {}, SHELL_EXECUTE_OK, {"doc.htm"}},
+    {"RelativeMissingInDirectory", "open", "none.htm", "@", ERROR_FILE_NOT_FOUND, {}},
     {"AbsolutePathIgnoresDirectory",
      "open",
      "@/doc.htm",
@@ -55,20 +71,18 @@ const OpenRow kOpenRows[] = {
      "@",
      SHELL_EXECUTE_OK,
      {"http://example.com/a b"}},
-    {"MailAddressIgnoresDirectory",
-     "open",
-     "MAILTO:me@example.com",
-     "@",
-     SHELL_EXECUTE_OK,
-     {"MAILTO:me@example.com"}},
 };
 
 class ShellExecuteRouting : public ::testing::TestWithParam<OpenRow> {
 protected:
+    void SetUp() override {
+        ASSERT_TRUE(testenv::WriteFile(testenv::Root() + "/doc.htm", "<html></html>"));
+        std::filesystem::create_directory(testenv::Root() + "/folder");
+    }
     RecordingShell shell;
 };
 
-TEST_P(ShellExecuteRouting, HandsTheTargetToTheShell) {
+TEST_P(ShellExecuteRouting, OpensOnlyAddressesAndExistingPaths) {
     const OpenRow& row = GetParam();
     const std::string file = row.file ? Here(*row.file) : "";
     const std::string directory = row.directory ? Here(*row.directory) : "";
