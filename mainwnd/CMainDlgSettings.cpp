@@ -83,10 +83,10 @@ void CMainDlg::LoadSettings() {
 }
 
 void CMainDlg::SaveSettings() {
+    // The directory is read afresh, as loading reads it; m_installDir changes only on a load.
     CString installDir;
     if (!InstallPath::Read(installDir))
         return;
-    m_installDir = installDir;
 
     auto* general = dynamic_cast<CGeneralPage*>(m_tab.m_pages[0]);
     if (general) {
@@ -101,7 +101,7 @@ void CMainDlg::SaveSettings() {
     }
 
     CString file;
-    file.Format("%s/option.ini", m_installDir.GetString());
+    file.Format("%s/option.ini", installDir.GetString());
     WriteInt("HOTKEY", "DISABLE", m_block.hotkeyIndex, file);
     WriteInt("GENERAL", "StartWithIE", m_block.startWithIE, file);
     SetRunAtStartup(m_startup);
@@ -120,7 +120,7 @@ void CMainDlg::SaveSettings() {
             lines.push_back(line);
         }
         CString listFile;
-        listFile.Format("%s/WhiteList.txt", m_installDir.GetString());
+        listFile.Format("%s/WhiteList.txt", installDir.GetString());
         AllowedListFile::Write(listFile, lines);
     }
 }

@@ -1,5 +1,6 @@
 #include "InstallPath.h"
 
+#include "platform/IsWritableDirectory.h"
 #include "platform/Registry.h"
 
 bool InstallPath::Read(CString& path) {
@@ -7,14 +8,18 @@ bool InstallPath::Read(CString& path) {
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvath\\velmora", 0, KEY_READ, &key) !=
         ERROR_SUCCESS)
         return false;
-    BYTE buffer[200] = {};
+    BYTE buffer[BufferSize] = {};
     DWORD size = sizeof buffer;
     DWORD type = 0;
     const LONG rc = RegQueryValueExA(key, "InstallPath", nullptr, &type, buffer, &size);
     RegCloseKey(key);
     if (rc != ERROR_SUCCESS)
         return false;
+    // A value stored without its terminator still ends inside the buffer.
     buffer[sizeof buffer - 1] = 0;
-    path = CString(reinterpret_cast<const char*>(buffer));
+    const CString value(reinterpret_cast<const char*>(buffer));
+    if (!IsWritableDirectory(value))
+        return false;
+    path = value;
     return true;
 }

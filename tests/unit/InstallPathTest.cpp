@@ -1,0 +1,180 @@
+#include "mainwnd/InstallPath.h"
+
+#include "platform/IsWritableDirectory.h"
+#include "platform/Registry.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKey = "Software\\Korvath\\velmora";
+
+void StoreValue(const char* name, const std::string& bytes) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                             static_cast<DWORD>(bytes.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void StorePath(const std::string& path) {
+    StoreValue("InstallPath", path + '\0');
+}
+
+// A directory below the install folder whose absolute path is exactly `length` bytes long.
+std::string DirectoryOfLength(std::size_t length) {
+    std::string path = testenv::InstallDir();
+    while (path.size() < length) {
+        const std::size_t room = length - path.size() - 1; // one byte for the slash
+        std::size_t segment = std::min<std::size_t>(room, 100);
+        if (room - segment == 1)
+            --segment; // never leave a single byte, which no "/name" can fill
+        path += '/' + std::string(segment, 'd');
+    }
+    fs::create_directories(path);
+    return path;
+}
+
+struct Row {
+    std::string name;
+    // Puts the registry and the disk in shape; returns the value the read should give.
+    std::function<std::optional<std::string>()> arrange;
+};
+
+std::vector<Row> Rows() {
+    return {
+        {"KeyMissing", [] { return std::nullopt; }},
+        {"ValueMissing",
+         [] {
+             StoreValue("Other", std::string("x") + '\0');
+             return std::nullopt;
+         }},
+        {"WritableDirectory",
+         [] {
+             StorePath(testenv::InstallDir());
+             return std::optional(testenv::InstallDir());
+         }},
+        {"ValueNameInOtherCase",
+         [] {
+             StoreValue("installpath", testenv::InstallDir() + '\0');
+             return std::optional(testenv::InstallDir());
+         }},
+        {"FillsTheBufferWithItsZero",
+         [] {
+             const std::string dir = DirectoryOfLength(199);
+             StorePath(dir);
+             return std::optional(dir);
+         }},
+        {"OneByteTooLong",
+         [] {
+             StorePath(DirectoryOfLength(200));
+             return std::nullopt;
+         }},
+        {"FarTooLong",
+         [] {
+             StorePath(DirectoryOfLength(900));
+             return std::nullopt;
+         }},
+        {"EmptyValue",
+         [] {
+             StorePath("");
+             return std::nullopt;
+         }},
+        {"DirectoryMissing",
+         [] {
+             StorePath(testenv::InstallDir() + "/gone");
+             return std::nullopt;
+         }},
+        {"RegularFile",
+         [] {
+             const std::string file = testenv::InstallDir() + "/option.ini";
+             testenv::WriteFile(file, "");
+             StorePath(file);
+             return std::nullopt;
+         }},
+        {"BelowARegularFile",
+         [] {
+             const std::string file = testenv::InstallDir() + "/plain";
+             testenv::WriteFile(file, "");
+             StorePath(file + "/sub");
+             return std::nullopt;
+         }},
+        {"LinkToDirectory",
+         [] {
+             const std::string link = testenv::Root() + "/link";
+             fs::create_directory_symlink(testenv::InstallDir(), link);
+             StorePath(link);
+             return std::optional(link);
+         }},
+    };
+}
+
+class InstallPathRead : public ::testing::TestWithParam<Row> {};
+
+TEST(InstallPathReadTest, TestDirectoriesHaveTheirLength) {
+    EXPECT_EQ(DirectoryOfLength(199).size(), 199u);
+    EXPECT_EQ(DirectoryOfLength(200).size(), 200u);
+}
+
+TEST_P(InstallPathRead, GivesAWritableDirectoryOrLeavesThePathAlone) {
+    const std::optional<std::string> expected = GetParam().arrange();
+    CString path("before");
+    const bool ok = InstallPath::Read(path);
+    if (expected) {
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(path.str(), *expected);
+    } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(path.str(), "before");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, InstallPathRead, ::testing::ValuesIn(Rows()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(InstallPathReadTest, ReadOnlyDirectoryIsRefused) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write into any directory; the refusal cannot be seen here";
+    const std::string dir = testenv::InstallDir() + "/locked";
+    fs::create_directory(dir);
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    StorePath(dir);
+    CString path;
+    EXPECT_FALSE(InstallPath::Read(path));
+    EXPECT_FALSE(IsWritableDirectory(dir.c_str()));
+    ::chmod(dir.c_str(), 0755);
+}
+
+TEST(InstallPathReadTest, ValueStoredWithoutZeroIsCutAtTheBuffer) {
+    // 199 bytes of path and no terminator in the store: the reader's own zero ends it.
+    const std::string dir = DirectoryOfLength(199);
+    StoreValue("InstallPath", dir);
+    CString path;
+    ASSERT_TRUE(InstallPath::Read(path));
+    EXPECT_EQ(path.str(), dir);
+}
+
+TEST(IsWritableDirectoryTest, NullAndEmptyAreNoDirectories) {
+    EXPECT_FALSE(IsWritableDirectory(nullptr));
+    EXPECT_FALSE(IsWritableDirectory(""));
+    EXPECT_TRUE(IsWritableDirectory(testenv::InstallDir().c_str()));
+}
+
+} // namespace
