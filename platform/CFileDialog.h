@@ -12,6 +12,7 @@ class CWnd;
 
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 
 class CFileDialog {
 public:
@@ -19,7 +20,10 @@ public:
                 DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR filter = nullptr,
                 CWnd* parent = nullptr);
 
-    std::intptr_t DoModal(); // IDOK when the user chose a file, IDCANCEL otherwise
+    // IDOK when the user chose a file, IDCANCEL otherwise. The chosen name becomes a full
+    // path: a relative one is taken in the folder of the initial file name (else the
+    // working directory), and a name without extension gets the default extension.
+    std::intptr_t DoModal();
     CString GetPathName() const { return m_pathName; }
 
     const CString& DefaultExtension() const { return m_defaultExtension; }
@@ -27,8 +31,9 @@ public:
     const std::vector<std::pair<CString, CString>>& Filters() const { return m_filters; }
     DWORD Flags() const { return m_flags; }
 
-    // Tests answer the dialog without a person: the hook returns true and the path typed or
-    // chosen to confirm, false to cancel. Returns the previous hook.
+    // Tests answer the dialog without a person: the hook returns true and the name typed or
+    // chosen (as the user would type it) to confirm, false to cancel. Returns the previous
+    // hook.
     using Hook = std::function<bool(const CFileDialog& dialog, CString& chosen)>;
     static Hook SetHookForTesting(Hook hook);
 

@@ -7,6 +7,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <unistd.h>
+
+#include <string>
+
 namespace {
 
 CFileDialog::Hook& HookSlot() {
@@ -25,10 +29,37 @@ CString WithDefaultExtension(const CString& path, const CString& extension) {
     return path + "." + extension;
 }
 
+// The folder the dialog opens in: that of the initial file name, else the working directory.
+CString StartFolder(const CString& initialFileName) {
+    const int slash = initialFileName.ReverseFind('/');
+    if (slash == 0)
+        return CString("/");
+    if (slash > 0 && initialFileName.GetString()[0] == '/')
+        return initialFileName.Left(slash);
+    std::string cwd(4096, '\0');
+    if (!::getcwd(cwd.data(), cwd.size()))
+        return CString();
+    cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+    if (slash > 0)
+        return CString((cwd + "/").c_str()) + initialFileName.Left(slash);
+    return CString(cwd.c_str());
+}
+
+CString FullPath(const CString& name, const CString& initialFileName) {
+    if (name.IsEmpty() || name.GetString()[0] == '/')
+        return name;
+    CString folder = StartFolder(initialFileName);
+    if (folder.IsEmpty())
+        return name;
+    if (folder.GetString()[folder.GetLength() - 1] != '/')
+        folder += "/";
+    return folder + name;
+}
+
 } // namespace
 
-CFileDialog::CFileDialog(BOOL, LPCSTR defaultExtension, LPCSTR fileName, DWORD flags,
-                         LPCSTR filter, CWnd* parent)
+CFileDialog::CFileDialog(BOOL, LPCSTR defaultExtension, LPCSTR fileName, DWORD flags, LPCSTR filter,
+                         CWnd* parent)
     : m_defaultExtension(defaultExtension), m_initialFileName(fileName), m_flags(flags),
       m_parent(parent) {
     // "Name|pattern|Name|pattern||"
@@ -56,7 +87,8 @@ std::intptr_t CFileDialog::DoModal() {
         QFileDialog dialog(owner ? owner->Widget() : nullptr);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setFileMode((m_flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
+                                                         : QFileDialog::AnyFile);
         QStringList filters;
         for (const auto& [name, pattern] : m_filters) {
             QString p = Codec::ToQt(pattern.str());
@@ -75,7 +107,7 @@ std::intptr_t CFileDialog::DoModal() {
             return IDCANCEL;
         chosen = CString(Codec::FromQt(dialog.selectedFiles().first()));
     }
-    m_pathName = WithDefaultExtension(chosen, m_defaultExtension);
+    m_pathName = WithDefaultExtension(FullPath(chosen, m_initialFileName), m_defaultExtension);
     return IDOK;
 }
 
