@@ -1,9 +1,9 @@
 #include "AutostartEntry.h"
 
 #include "AtomicFile.h"
+#include "ConfigDirectory.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,14 +70,7 @@ bool MakeDirectories(const std::string& dir) {
 } // namespace
 
 std::string AutostartEntry::Directory() {
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-        config = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        config = std::string(home ? home : "") + "/.config";
-    }
-    return config + "/autostart";
+    return ConfigDirectory::Get() + "/autostart";
 }
 
 bool AutostartEntry::IsMirrorable(const std::string& valueName) {

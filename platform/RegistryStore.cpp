@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "CaseFold.h"
+#include "ConfigDirectory.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -149,14 +150,7 @@ bool ParseDecimal(std::string_view text, DWORD& value) {
 std::string DefaultFilePath() {
     if (const char* explicitPath = std::getenv("VELMORA_REGISTRY"); explicitPath && *explicitPath)
         return explicitPath;
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-        config = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        config = std::string(home ? home : "") + "/.config";
-    }
-    return config + "/velmora/registry.reg";
+    return ConfigDirectory::Get() + "/velmora/registry.reg";
 }
 
 std::string ParentOf(const std::string& path) {

@@ -12,6 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 std::vector<std::string> Entries(const std::string& dir) {
     std::vector<std::string> names;
@@ -28,7 +29,7 @@ unsigned Mode(const std::string& path) {
 
 TEST(AtomicFileTest, NewFileGetsContentAndMode) {
     const std::string path = testenv::InstallDir() + "/new.txt";
-    const std::string content("binary\0bytes\r\n\xd6\xd0", 18);
+    const std::string content = "binary\0bytes\r\n\xd6\xd0"s;
     mode_t old = ::umask(022);
     bool ok = AtomicFile::Replace(path, content, 0640);
     ::umask(old);

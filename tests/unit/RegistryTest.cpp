@@ -375,6 +375,29 @@ TEST(RegistryStoreFileTest, EnvironmentVariableNamesTheStore) {
     EXPECT_FALSE(testenv::Exists(StorePath()));
 }
 
+class RegistryStoreLocation : public ::testing::TestWithParam<std::optional<std::string>> {};
+
+// Without an absolute XDG_CONFIG_HOME the store and the autostart entry go below ~/.config.
+TEST_P(RegistryStoreLocation, FallsBackToTheHomeConfigFolder) {
+    if (GetParam())
+        testenv::SetEnv("XDG_CONFIG_HOME", *GetParam());
+    else
+        testenv::UnsetEnv("XDG_CONFIG_HOME");
+    Key run;
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", run),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetText(run, "velmora", "/opt/v"), ERROR_SUCCESS);
+    const std::string config = testenv::Root() + "/home/.config";
+    EXPECT_TRUE(testenv::Exists(config + "/velmora/registry.reg"));
+    EXPECT_TRUE(testenv::Exists(config + "/autostart/velmora.desktop"));
+    EXPECT_FALSE(testenv::Exists(StorePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, RegistryStoreLocation,
+                         ::testing::Values(std::nullopt,
+                                           std::optional<std::string>("relative/cfg")),
+                         [](const auto& info) { return info.param ? "Relative" : "Unset"; });
+
 struct CorruptRow {
     std::string name;
     std::string content;
