@@ -6,9 +6,9 @@
 #include "res/ResourceIds.h"
 
 BEGIN_MESSAGE_MAP(CGeneralPage, CDialog)
-    ON_BN_CLICKED(IDC_TEST, OnTest)
-    ON_BN_CLICKED(IDC_CHOOSEWAV, OnChooseWav)
-    ON_BN_CLICKED(IDC_SOUNDWAV, OnSoundWavClicked)
+ON_BN_CLICKED(IDC_TEST, OnTest)
+ON_BN_CLICKED(IDC_CHOOSEWAV, OnChooseWav)
+ON_BN_CLICKED(IDC_SOUNDWAV, OnSoundWavClicked)
 END_MESSAGE_MAP()
 
 CGeneralPage::CGeneralPage(CWnd* parent) : CDialog(IDD_GENERAL, parent) {}

@@ -6,7 +6,7 @@
 #include "res/ResourceIds.h"
 
 BEGIN_MESSAGE_MAP(CPageTabCtrl, CTabCtrl)
-    ON_NOTIFY_REFLECT(TCN_SELCHANGE, OnSelchange)
+ON_NOTIFY_REFLECT(TCN_SELCHANGE, OnSelchange)
 END_MESSAGE_MAP()
 
 CPageTabCtrl::CPageTabCtrl() {
