@@ -49,6 +49,9 @@ int CLinkStatic::OpenAddress(LPCSTR address, int showCommand) {
         at = command.find("%1");
     if (at != std::string::npos)
         command.erase(at);
+    // With no program before the placeholder the address itself would be started as one.
+    if (command.find_first_not_of(" \t") == std::string::npos)
+        return shellResult;
     command += ' ';
     command += CommandLine::QuoteArgument(address ? address : "");
     // A command line cut to fit would start something other than what was registered.

@@ -131,8 +131,9 @@ void CStatsPage::OnClearHistory() {
     if (!HistoryPath(path))
         return;
     // Truncates only once the file is ours: while another opener holds it nothing changes.
+    // Cutting a file is a write here, so it is opened for writing though nothing is written.
     CFile file;
     if (file.Open(path,
-                  CFile::modeCreate | CFile::modeRead | CFile::shareExclusive | CFile::typeBinary))
+                  CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive | CFile::typeBinary))
         file.Close();
 }
