@@ -1,0 +1,184 @@
+// Help and the About box, reached from every entry point the program offers.
+#include "app/CAboutDlg.h"
+#include "app/CBlockerApp.h"
+#include "mainwnd/CMainDlg.h"
+#include "res/ResourceIds.h"
+#include "support/RecordingPorts.h"
+#include "support/RecordingShell.h"
+#include "support/RecordingSound.h"
+#include "support/TestEnvironment.h"
+#include "support/TestRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string HelpBesideTheExecutable() {
+    char path[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string self(path, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return self.substr(0, self.rfind('/') + 1) + "help.htm";
+}
+
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const fs::path& dir) : m_old(fs::current_path()) {
+        fs::current_path(dir);
+    }
+    ~CurrentDirectory() {
+        std::error_code ec;
+        fs::current_path(m_old, ec);
+    }
+
+private:
+    fs::path m_old;
+};
+
+// Counts the About boxes that open and closes each at once.
+class AboutWatch {
+public:
+    AboutWatch()
+        : m_previous(CDialog::SetModalHookForTesting([this](CDialog& dialog) {
+              if (dialog.TemplateId() == IDD_ABOUTBOX && dynamic_cast<CAboutDlg*>(&dialog))
+                  ++opened;
+              else
+                  ++others;
+              dialog.EndDialog(IDOK);
+          })) {}
+    ~AboutWatch() { CDialog::SetModalHookForTesting(std::move(m_previous)); }
+
+    int opened = 0;
+    int others = 0;
+
+private:
+    CDialog::ModalHook m_previous;
+};
+
+class HelpAndAbout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dialog.Create(IDD_MAIN));
+        dialog.m_soundPC = 0;
+        dialog.m_flashIcon = 0;
+        // The help file is not beside the test binary, so the ".htm" program opens it.
+        shell.openResult = SE_ERR_NOASSOC;
+        ASSERT_TRUE(testreg::RegisterHtmCommand("/opt/web/browser \"%1\""));
+        fs::create_directories(testenv::Root() + "/elsewhere");
+    }
+
+    // Every way in ends in one request for help.htm beside the executable.
+    void ExpectHelpOpened() {
+        ASSERT_FALSE(shell.calls.empty());
+        EXPECT_EQ(shell.calls.back().args.back(), HelpBesideTheExecutable());
+        EXPECT_EQ(shell.calls.back().showCommand, SW_SHOW);
+    }
+
+    RecordingSound sound;
+    RecordingPorts ports;
+    RecordingShell shell;
+    CMainDlg dialog;
+};
+
+TEST_F(HelpAndAbout, HelpButtonOpensHelpWhateverTheCurrentDirectory) {
+    CurrentDirectory cd(testenv::Root() + "/elsewhere");
+    auto* button = qobject_cast<QAbstractButton*>(dialog.GetDlgItem(IDC_HELPBUTTON)->Widget());
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ExpectHelpOpened();
+}
+
+TEST_F(HelpAndAbout, TrayHelpCommandOpensHelp) {
+    CurrentDirectory cd(testenv::Root() + "/elsewhere");
+    dialog.SendMessage(WM_COMMAND, ID_HELP_PAGE, 0);
+    ExpectHelpOpened();
+}
+
+TEST_F(HelpAndAbout, F1ReachesTheApplicationsWinHelp) {
+    CBlockerApp app;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog.Widget(), &press);
+    ExpectHelpOpened();
+}
+
+TEST_F(HelpAndAbout, WinHelpIgnoresItsArguments) {
+    CBlockerApp app;
+    app.WinHelp(12345, 7);
+    ExpectHelpOpened();
+}
+
+TEST_F(HelpAndAbout, TrayAboutCommandShowsTheAboutBox) {
+    AboutWatch watch;
+    dialog.SendMessage(WM_COMMAND, ID_ABOUT, 0);
+    EXPECT_EQ(watch.opened, 1);
+    EXPECT_EQ(watch.others, 0);
+}
+
+struct SysCommandRow {
+    const char* name;
+    UINT command;
+    bool about;
+};
+
+const SysCommandRow kSysCommandRows[] = {
+    {"AboutEntry", 16, true},         {"AboutEntryLowBitsSet", 17, true},
+    {"LastOfTheRange", 31, true},     {"JustAboveTheRange", 32, false},
+    {"JustBelowTheRange", 15, false}, {"Restore", SC_RESTORE, false},
+};
+
+class SysCommand : public HelpAndAbout, public ::testing::WithParamInterface<SysCommandRow> {};
+
+TEST_P(SysCommand, OpensAboutOnlyForItsEntry) {
+    AboutWatch watch;
+    dialog.SendMessage(WM_SYSCOMMAND, GetParam().command, 0);
+    EXPECT_EQ(watch.opened, GetParam().about ? 1 : 0);
+    EXPECT_EQ(watch.others, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SysCommand, ::testing::ValuesIn(kSysCommandRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HelpAndAbout, RestoreStillShowsTheDialog) {
+    dialog.ShowWindow(SW_HIDE);
+    dialog.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(dialog.IsWindowVisible());
+    EXPECT_FALSE(dialog.IsIconic());
+}
+
+TEST(AboutBox, ShowsItsIconAndTexts) {
+    CAboutDlg about;
+    CString caption;
+    QStringList texts;
+    int pictures = 0;
+    auto previous = CDialog::SetModalHookForTesting([&](CDialog& shown) {
+        shown.GetWindowText(caption);
+        for (QLabel* label : shown.Widget()->findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull())
+                ++pictures;
+            else
+                texts << label->text();
+        }
+        shown.EndDialog(IDOK);
+    });
+    EXPECT_EQ(about.DoModal(), IDOK);
+    CDialog::SetModalHookForTesting(std::move(previous));
+    EXPECT_EQ(caption, "About Velmora");
+    EXPECT_EQ(pictures, 1);
+    EXPECT_TRUE(texts.contains("Velmora Version 1.0")) << texts.join('|').toStdString();
+    EXPECT_EQ(texts.size(), 2);
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+// Log.txt as reports arrive through the shared record: the date header rule across "清空",
+// "清空历史纪录" and midnight with a standing clock, and a log that cannot be written, which
+// must cost that one line and nothing else.
+#include "channel/CSharedBlock.h"
+#include "channel/ControlBlock.h"
+#include "mainwnd/CMainDlg.h"
+#include "pages/CStatsPage.h"
+#include "platform/CMenu.h"
+#include "platform/Clock.h"
+#include "res/ResourceIds.h"
+#include "support/ChildHoldingFile.h"
+#include "support/RecordingPorts.h"
+#include "support/RecordingSound.h"
+#include "support/TestEnvironment.h"
+#include "support/TestRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// 2003-02-25 23:59:50 UTC, a Tuesday.
+constexpr std::time_t kBeforeMidnight = 1046217590;
+
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const fs::path& dir) : m_old(fs::current_path()) {
+        fs::current_path(dir);
+    }
+    ~CurrentDirectory() {
+        std::error_code ec;
+        fs::current_path(m_old, ec);
+    }
+
+private:
+    fs::path m_old;
+};
+
+std::string Log(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+// The control centre with a peer beside it that writes reports into the shared record.
+class ReportLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testenv::SetEnv("TZ", "UTC");
+        ::tzset();
+        ASSERT_TRUE(dialog.Create(IDD_MAIN));
+        dialog.m_soundPC = 0;
+        dialog.m_flashIcon = 0;
+        dialog.m_soundWav = 0;
+        dialog.m_saveLog = 1;
+        dialog.m_installDir = testenv::InstallDir().c_str();
+        stats = dynamic_cast<CStatsPage*>(dialog.m_tab.m_pages[1]);
+        ASSERT_NE(stats, nullptr);
+        ASSERT_TRUE(peer.Create("Varnel", sizeof(ControlBlock)));
+        logPath = testenv::InstallDir() + "/Log.txt";
+    }
+    void TearDown() override { ::tzset(); }
+
+    // The peer delivers `text`; one poll tick handles it.
+    void Report(const char* text) {
+        ASSERT_TRUE(peer.Lock(INFINITE));
+        auto* record = static_cast<ControlBlock*>(peer.GetView());
+        std::strncpy(record->reportText, text, sizeof record->reportText - 1);
+        peer.Unlock();
+        dialog.SendMessage(WM_TIMER, 1);
+    }
+
+    // The report was handled through to its end: listed, the record cleared, the lock free.
+    void ExpectHandled(const std::string& line) {
+        ASSERT_GT(stats->m_list.GetCount(), 0);
+        CString last;
+        stats->m_list.GetText(stats->m_list.GetCount() - 1, last);
+        EXPECT_EQ(last.str(), line);
+        ASSERT_TRUE(peer.Lock(0)) << "the mutex was left held";
+        EXPECT_EQ(static_cast<ControlBlock*>(peer.GetView())->reportText[0], '\0');
+        peer.Unlock();
+    }
+
+    void Press(CWnd& page, int id) {
+        auto* button = qobject_cast<QAbstractButton*>(page.GetDlgItem(id)->Widget());
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
+
+    void ClearHistory() {
+        auto previous =
+            CMenu::SetPopupHookForTesting([](CMenu&, int, int) { return ID_CLEAR_HISTORY; });
+        Press(*stats, IDC_HISTORY);
+        CMenu::SetPopupHookForTesting(std::move(previous));
+        QCoreApplication::processEvents();
+    }
+
+    RecordingSound sound;
+    RecordingPorts ports;
+    CMainDlg dialog;
+    CStatsPage* stats = nullptr;
+    CSharedBlock peer;
+    std::string logPath;
+};
+
+TEST_F(ReportLog, HeaderRuleAcrossClearingAndMidnight) {
+    std::time_t now = kBeforeMidnight;
+    ScopedClock clock([&] { return now; });
+    ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
+
+    Report("http://a.example/");
+    EXPECT_EQ(testenv::ReadFile(logPath),
+              Log({"Tuesday, February 25, 2003", "[23:59:50] killed : http://a.example/"}));
+
+    // Past midnight with lines on the page: still under the old day's header.
+    now += 15;
+    Report("http://b.example/");
+    EXPECT_EQ(testenv::ReadFile(logPath),
+              Log({"Tuesday, February 25, 2003", "[23:59:50] killed : http://a.example/",
+                   "[00:00:05] killed : http://b.example/"}));
+
+    // "清空" empties the page, so the next report opens a new date.
+    Press(*stats, IDC_CLEAR);
+    Report("http://c.example/");
+    EXPECT_EQ(testenv::ReadFile(logPath),
+              Log({"Tuesday, February 25, 2003", "[23:59:50] killed : http://a.example/",
+                   "[00:00:05] killed : http://b.example/", "Wednesday, February 26, 2003",
+                   "[00:00:05] killed : http://c.example/"}));
+
+    // "清空历史纪录" empties the file only: with lines on the page, no header.
+    ClearHistory();
+    ASSERT_EQ(fs::file_size(logPath), 0u);
+    Report("http://d.example/");
+    EXPECT_EQ(testenv::ReadFile(logPath), Log({"[00:00:05] killed : http://d.example/"}));
+    EXPECT_EQ(stats->m_list.GetCount(), 2);
+
+    // Both emptied, days later: a header with a zero-padded day.
+    now = kBeforeMidnight + 4 * 86400;
+    Press(*stats, IDC_CLEAR);
+    ClearHistory();
+    Report("http://e.example/");
+    EXPECT_EQ(testenv::ReadFile(logPath),
+              Log({"Saturday, March 01, 2003", "[23:59:50] killed : http://e.example/"}));
+}
+
+TEST_F(ReportLog, DeletingTheLastLineAlsoEarnsANewHeader) {
+    ScopedClock clock([] { return kBeforeMidnight; });
+    Report("one");
+    stats->m_list.SetCurSel(0);
+    Press(*stats, IDC_DELETE);
+    Report("two");
+    EXPECT_EQ(testenv::ReadFile(logPath),
+              Log({"Tuesday, February 25, 2003", "[23:59:50] killed : one",
+                   "Tuesday, February 25, 2003", "[23:59:50] killed : two"}));
+}
+
+TEST_F(ReportLog, ExistingHistoryIsAppendedToNeverRewritten) {
+    ScopedClock clock([] { return kBeforeMidnight; });
+    const std::string earlier = Log({"Monday, February 24, 2003", "[10:00:00] killed : old"});
+    ASSERT_TRUE(testenv::WriteFile(logPath, earlier));
+    Report("new");
+    EXPECT_EQ(testenv::ReadFile(logPath),
+              earlier + Log({"Tuesday, February 25, 2003", "[23:59:50] killed : new"}));
+}
+
+TEST_F(ReportLog, LogSwitchedOffTouchesNoFile) {
+    ScopedClock clock([] { return kBeforeMidnight; });
+    dialog.m_saveLog = 0;
+    Report("http://a.example/");
+    ExpectHandled("[23:59:50] killed : http://a.example/");
+    EXPECT_FALSE(fs::exists(logPath));
+}
+
+// A log that cannot be written: the line is lost, the report is handled all the same.
+class UnwritableLog : public ReportLog {
+protected:
+    void ExpectOnlyTheLogLineLost(const char* text, const std::string& logBefore) {
+        ScopedClock clock([] { return kBeforeMidnight; });
+        Report(text);
+        ExpectHandled(std::string("[23:59:50] killed : ") + text);
+        if (fs::is_regular_file(logPath)) {
+            EXPECT_EQ(testenv::ReadFile(logPath), logBefore);
+        }
+    }
+};
+
+TEST_F(UnwritableLog, HeldByAnotherProcess) {
+    const std::string before = Log({"Monday, February 24, 2003"});
+    ASSERT_TRUE(testenv::WriteFile(logPath, before));
+    ChildHoldingFile holder(logPath);
+    ASSERT_TRUE(holder.Holding());
+    ExpectOnlyTheLogLineLost("held", before);
+}
+
+TEST_F(UnwritableLog, LogTxtIsADirectory) {
+    fs::create_directories(logPath);
+    ExpectOnlyTheLogLineLost("directory", "");
+    EXPECT_TRUE(fs::is_directory(logPath));
+    EXPECT_TRUE(fs::is_empty(logPath));
+}
+
+TEST_F(UnwritableLog, InstallDirectoryUnderARegularFile) {
+    // Permission bits do not stop root; a path through a plain file stops everyone.
+    const std::string plain = testenv::Root() + "/plain";
+    ASSERT_TRUE(testenv::WriteFile(plain, "not a folder"));
+    dialog.m_installDir = (plain + "/install").c_str();
+    ExpectOnlyTheLogLineLost("nowhere", "");
+    EXPECT_EQ(testenv::ReadFile(plain), "not a folder");
+}
+
+TEST_F(UnwritableLog, ReadOnlyInstallDirectory) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permission bits do not stop root";
+    fs::permissions(testenv::InstallDir(), fs::perms::owner_read | fs::perms::owner_exec);
+    ExpectOnlyTheLogLineLost("read-only", "");
+    fs::permissions(testenv::InstallDir(), fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(logPath));
+}
+
+TEST_F(UnwritableLog, FullDisk) {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    // Every write to it fails as a full disk does.
+    fs::create_symlink("/dev/full", logPath);
+    ExpectOnlyTheLogLineLost("full", "");
+}
+
+TEST_F(UnwritableLog, NoInstallDirectoryKnown) {
+    const std::string work = testenv::Root() + "/cwd";
+    fs::create_directories(work);
+    CurrentDirectory cd(work);
+    const bool rootLogExisted = fs::exists("/Log.txt");
+    dialog.m_installDir = "";
+    ExpectOnlyTheLogLineLost("unknown", "");
+    EXPECT_TRUE(fs::is_empty(work));
+    if (!rootLogExisted) {
+        EXPECT_FALSE(fs::exists("/Log.txt"));
+    }
+}
+
+TEST_F(UnwritableLog, NextReportIsLoggedOnceTheHolderLetsGo) {
+    ScopedClock clock([] { return kBeforeMidnight; });
+    ASSERT_TRUE(testenv::WriteFile(logPath, ""));
+    {
+        ChildHoldingFile holder(logPath);
+        ASSERT_TRUE(holder.Holding());
+        Report("lost");
+    }
+    Report("kept");
+    // The page held a line when "kept" came, so no header: the lost line took it with it.
+    EXPECT_EQ(testenv::ReadFile(logPath), Log({"[23:59:50] killed : kept"}));
+}
+
+} // namespace
