@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -294,9 +295,11 @@ TEST(RegistryValueTest, DefaultValueByNullOrEmptyNameAndBySubKey) {
     size = 4;
     EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, ".htm", buffer, &size), ERROR_MORE_DATA);
     EXPECT_EQ(size, 9);
+    // A key without a default value has nothing to read; the buffer stays as it was.
+    std::strcpy(buffer, "unchanged");
     size = sizeof buffer;
-    EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, "nodefault", buffer, &size), ERROR_SUCCESS);
-    EXPECT_EQ(std::string(buffer), "");
+    EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, "nodefault", buffer, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(std::string(buffer), "unchanged");
     size = sizeof buffer;
     EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, ".html", buffer, &size), ERROR_FILE_NOT_FOUND);
 }
