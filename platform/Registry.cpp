@@ -194,11 +194,8 @@ LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR value, LONG* valueSize) {
 
     RegistryStore store = RegistryStore::Read(RegistryStore::FilePath());
     const RegistryStore::Value* found = store.FindValue(path, "");
-    // The old call read a missing default value as an empty text. Here it is not found: an
-    // empty registered command would make the caller start the address itself as a program.
-    if (!found)
-        return ERROR_FILE_NOT_FOUND;
-    std::string text = found->data;
+    // A key without a default value reads as an empty text, as the old call always did.
+    std::string text = found ? found->data : std::string();
     if (text.empty() || text.back() != '\0')
         text += '\0';
     if (!valueSize)

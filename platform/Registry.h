@@ -24,7 +24,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
 // NULL/"" name = default value; ERROR_MORE_DATA when the buffer is short
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, BYTE* data,
                       DWORD* dataSize);
-// default value of a sub-key; ERROR_FILE_NOT_FOUND when the key has none
+// default value of a sub-key; a key without one reads as an empty text
 LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR value, LONG* valueSize);
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD dataSize);

@@ -295,11 +295,12 @@ TEST(RegistryValueTest, DefaultValueByNullOrEmptyNameAndBySubKey) {
     size = 4;
     EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, ".htm", buffer, &size), ERROR_MORE_DATA);
     EXPECT_EQ(size, 9);
-    // A key without a default value has nothing to read; the buffer stays as it was.
+    // A key without a default value reads as an empty text.
     std::strcpy(buffer, "unchanged");
     size = sizeof buffer;
-    EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, "nodefault", buffer, &size), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(std::string(buffer), "unchanged");
+    EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, "nodefault", buffer, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(buffer), "");
+    EXPECT_EQ(size, 1);
     size = sizeof buffer;
     EXPECT_EQ(RegQueryValueA(HKEY_CLASSES_ROOT, ".html", buffer, &size), ERROR_FILE_NOT_FOUND);
 }
