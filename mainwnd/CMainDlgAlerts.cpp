@@ -10,7 +10,9 @@ constexpr UINT_PTR kFlashTimer = 3;
 constexpr int kFlashTicks = 7;
 } // namespace
 
-void CMainDlg::SpeakerBeep() { SpeakerTone::Beep(); }
+void CMainDlg::SpeakerBeep() {
+    SpeakerTone::Beep();
+}
 
 void CMainDlg::StartIconFlash() {
     m_flashCount = 0;

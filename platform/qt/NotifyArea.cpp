@@ -1,5 +1,5 @@
-#include "Codec.h"
 #include "CWnd.h"
+#include "Codec.h"
 #include "ShellNotify.h"
 
 #include <QIcon>
@@ -82,7 +82,8 @@ private:
             icon.setIcon(q ? *q : QIcon());
         }
         if (data.uFlags & NIF_TIP)
-            icon.setToolTip(Codec::ToQt(data.szTip, static_cast<int>(strnlen(data.szTip, sizeof data.szTip))));
+            icon.setToolTip(
+                Codec::ToQt(data.szTip, static_cast<int>(strnlen(data.szTip, sizeof data.szTip))));
     }
 
     std::map<std::pair<HWND, UINT>, Entry> m_icons;
