@@ -10,6 +10,7 @@
 
 #include <QListWidget>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -19,6 +20,11 @@ struct RoundTripRow {
     const char* bytes;    // code page 936
     const char16_t* text; // what Qt shows
 };
+
+// Rows show by their name in test output.
+void PrintTo(const RoundTripRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const RoundTripRow kRoundTrips[] = {
     {"Ascii", "http://ads.example/pop?id=7", u"http://ads.example/pop?id=7"},

@@ -15,6 +15,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ struct InputRow {
     std::function<void(RecordingDialog&)> act;
     std::vector<std::string> expected;
 };
+
+// Rows show by their name in test output.
+void PrintTo(const InputRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const InputRow kInputs[] = {
     {"Escape", [](RecordingDialog& d) { Press(d.Widget(), Qt::Key_Escape); }, {"cancel"}},

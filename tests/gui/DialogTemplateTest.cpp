@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -21,6 +22,11 @@ struct ControlRow {
     int x, y, cx, cy;     // dialog units
     bool isDefault;
 };
+
+// Rows show by their name in test output.
+void PrintTo(const ControlRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const ControlRow kMainControls[] = {
     {"TabControl", IDC_TAB, nullptr, nullptr, 7, 7, 306, 215, false},

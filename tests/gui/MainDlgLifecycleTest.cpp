@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,11 @@ struct PublicationRow {
     const char* name;
     std::function<void(MainDialogHarness&, CMainDlg&)> publish;
 };
+
+// Rows show by their name in test output.
+void PrintTo(const PublicationRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class MainDlgPublicationTest : public MainDialogHarness,
                                public ::testing::WithParamInterface<PublicationRow> {};
@@ -262,6 +268,10 @@ struct ExitRow {
     std::function<void(CWnd&)> act;
 };
 
+void PrintTo(const ExitRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 const ExitRow kExits[] = {
     {"ExitCommand", [](CWnd& w) { w.PostMessage(WM_COMMAND, ID_EXIT, 0); }},
     {"ExitWhileBlockingOff",
@@ -311,6 +321,10 @@ struct HideRow {
     bool saves;
 };
 
+void PrintTo(const HideRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
 const HideRow kHides[] = {
     {"OkButton", [](CMainDlg& d) { d.SendMessage(WM_COMMAND, IDOK, 0); }, true},
     {"Enter", [](CMainDlg& d) { PressKey(d, Qt::Key_Return); }, true},
@@ -354,6 +368,10 @@ struct SetupFailureRow {
     // Prepares the failure; false skips the row on this machine.
     std::function<bool()> prepare;
 };
+
+void PrintTo(const SetupFailureRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 bool MakeRuntimeDirLink() {
     const std::string real = testenv::Root() + "/real-run";

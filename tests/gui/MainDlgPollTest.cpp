@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,6 +108,11 @@ struct TextRow {
     std::string field; // as placed: up to 200 bytes, zero-padded
     std::string used;  // what the line carries after the prefix
 };
+
+// Rows show by their name in test output.
+void PrintTo(const TextRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const TextRow kTexts[] = {
     {"OneByte", "a", "a"},
