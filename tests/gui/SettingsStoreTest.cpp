@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,6 +190,76 @@ TEST_F(SettingsDialogTest, SaveWritesANewFileInTableOrderFromTheControls) {
     EXPECT_EQ(Published().hotkeyIndex, 0);
     EXPECT_FALSE(settingstest::RunValue().has_value());
     EXPECT_FALSE(testenv::Exists(settingstest::AutostartEntry()));
+}
+
+// The files replaced in the install folder and the registry store's folder, in order.
+class ReplacementLog {
+public:
+    explicit ReplacementLog(const std::vector<std::string>& folders)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        for (const std::string& folder : folders)
+            // Creations of the temporary files keep the kernel from merging repeated
+            // replacements of one name into one event.
+            ::inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_TO | IN_CREATE);
+    }
+    ~ReplacementLog() { ::close(m_fd); }
+    ReplacementLog(const ReplacementLog&) = delete;
+    ReplacementLog& operator=(const ReplacementLog&) = delete;
+
+    bool Ready() const { return m_fd >= 0; }
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && (event->mask & IN_MOVED_TO))
+                    names.emplace_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_fd;
+};
+
+TEST_F(SettingsDialogTest, SaveChangesTheRunValueBetweenStartWithIEAndStartup) {
+    ASSERT_TRUE(RegisterInstall());
+    CreateDialog();
+    ASSERT_TRUE(settingstest::RunValue().has_value());
+    General().m_startupCheck.SetCheck(BST_UNCHECKED);
+    ReplacementLog log({testenv::InstallDir(), testenv::ConfigDir() + "/velmora"});
+    ASSERT_TRUE(log.Ready());
+
+    dlg.SaveSettings();
+
+    ASSERT_FALSE(settingstest::RunValue().has_value());
+    // Runs of replacements of one file; the store may be replaced more than once in a row.
+    std::vector<std::string> runs;
+    std::string last;
+    int count = 0;
+    auto flush = [&] {
+        if (count > 0)
+            runs.push_back(last + (last == "registry.reg" ? "" : " x" + std::to_string(count)));
+    };
+    for (const std::string& name : log.Names()) {
+        if (name != last) {
+            flush();
+            last = name;
+            count = 0;
+        }
+        ++count;
+    }
+    flush();
+    // Each profile write replaces option.ini: DISABLE and StartWithIE, then the Run value
+    // goes, then Startup and the five others; the allowed list last.
+    EXPECT_EQ(runs, (std::vector<std::string>{"option.ini x2", "registry.reg", "option.ini x6",
+                                              "WhiteList.txt x1"}));
 }
 
 TEST_F(SettingsDialogTest, SaveKeepsUnknownKeysAndSectionsAndChangesKnownOnesInPlace) {
