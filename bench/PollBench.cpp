@@ -6,6 +6,8 @@
 #include "mainwnd/CMainDlg.h"
 #include "res/ResourceIds.h"
 
+#include "BenchEnvironment.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,46 +20,8 @@
 
 namespace {
 
-std::string g_root;
-
-void RemoveRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(g_root, ec);
-}
-
-// A private runtime, config and data directory, so the benchmark never meets the user's
-// record or settings, and one offscreen application for the windows.
-void PrepareOnce() {
-    static const bool ready = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        g_root = pattern;
-        std::atexit(RemoveRoot);
-        for (const char* sub : {"/run", "/config", "/data", "/home"}) {
-            std::filesystem::create_directories(g_root + sub);
-            ::chmod((g_root + sub).c_str(), 0700);
-        }
-        ::setenv("XDG_RUNTIME_DIR", (g_root + "/run").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (g_root + "/data").c_str(), 1);
-        ::setenv("HOME", (g_root + "/home").c_str(), 1);
-        ::unsetenv("VELMORA_REGISTRY");
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "velmora_bench";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv); // lives until the process ends
-        }
-        return true;
-    }();
-    (void)ready;
-}
-
 void BM_PollTickWithoutReport(benchmark::State& state) {
-    PrepareOnce();
+    bench::PrepareOnce();
     CMainDlg dialog;
     if (!dialog.Create(IDD_MAIN) || !dialog.m_shared.GetView()) {
         state.SkipWithError("the main dialog could not set up the shared record");
@@ -71,7 +35,7 @@ void BM_PollTickWithoutReport(benchmark::State& state) {
 BENCHMARK(BM_PollTickWithoutReport);
 
 void BM_PollBareLockCopyUnlock(benchmark::State& state) {
-    PrepareOnce();
+    bench::PrepareOnce();
     CSharedBlock block;
     if (!block.Create("Varnel", sizeof(ControlBlock))) {
         state.SkipWithError("the shared record could not be set up");
@@ -89,13 +53,3 @@ void BM_PollBareLockCopyUnlock(benchmark::State& state) {
 BENCHMARK(BM_PollBareLockCopyUnlock);
 
 } // namespace
-
-// Another benchmark file may bring the program's main; this one then gives way.
-__attribute__((weak)) int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

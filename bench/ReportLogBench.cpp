@@ -9,6 +9,8 @@
 #include "res/ResourceIds.h"
 #include "settings/AllowedListFile.h"
 
+#include "BenchEnvironment.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -24,52 +26,14 @@
 
 namespace {
 
-std::string g_root;
-
-void RemoveRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(g_root, ec);
-}
-
-// A private runtime, config, data and install directory, so the benchmark never meets the
-// user's record or files, and one offscreen application for the windows.
-void PrepareOnce() {
-    static const bool ready = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velmora-bench-log-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        g_root = pattern;
-        std::atexit(RemoveRoot);
-        for (const char* sub : {"/run", "/config", "/data", "/home", "/install"}) {
-            std::filesystem::create_directories(g_root + sub);
-            ::chmod((g_root + sub).c_str(), 0700);
-        }
-        ::setenv("XDG_RUNTIME_DIR", (g_root + "/run").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (g_root + "/data").c_str(), 1);
-        ::setenv("HOME", (g_root + "/home").c_str(), 1);
-        ::unsetenv("VELMORA_REGISTRY");
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "velmora_bench";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv); // lives until the process ends
-        }
-        return true;
-    }();
-    (void)ready;
-}
-
 const char kAddress[] = "http://ads.example.com/popup/window.html?campaign=12345&slot=7";
 
 std::string LogPath(const char* name) {
-    return g_root + "/install/" + name;
+    return bench::InstallDir() + "/" + name;
 }
 
 void BM_ReportHandledWithLog(benchmark::State& state) {
-    PrepareOnce();
+    bench::PrepareOnce();
     CMainDlg dialog;
     if (!dialog.Create(IDD_MAIN) || !dialog.m_shared.GetView()) {
         state.SkipWithError("the main dialog could not set up the shared record");
@@ -79,7 +43,7 @@ void BM_ReportHandledWithLog(benchmark::State& state) {
     dialog.m_flashIcon = 0;
     dialog.m_soundWav = 0;
     dialog.m_saveLog = 1;
-    dialog.m_installDir = (g_root + "/install").c_str();
+    dialog.m_installDir = bench::InstallDir().c_str();
     std::filesystem::remove(LogPath("Log.txt"));
     auto* stats = dynamic_cast<CStatsPage*>(dialog.m_tab.m_pages[1]);
     CSharedBlock peer;
@@ -104,7 +68,7 @@ void BM_ReportHandledWithLog(benchmark::State& state) {
 BENCHMARK(BM_ReportHandledWithLog);
 
 void BM_ReportBareOpenAppendClose(benchmark::State& state) {
-    PrepareOnce();
+    bench::PrepareOnce();
     const std::string path = LogPath("Bare.txt");
     std::filesystem::remove(path);
     // The same bytes a handled report appends: "[HH:MM:SS] killed : " + address + CR LF.
@@ -128,7 +92,7 @@ std::vector<CString> NinetyNineLines() {
 }
 
 void BM_AllowedListSave99(benchmark::State& state) {
-    PrepareOnce();
+    bench::PrepareOnce();
     const std::string path = LogPath("WhiteList.txt");
     const std::vector<CString> lines = NinetyNineLines();
     for (auto _ : state) {
@@ -141,7 +105,7 @@ void BM_AllowedListSave99(benchmark::State& state) {
 BENCHMARK(BM_AllowedListSave99);
 
 void BM_AllowedListLoad99(benchmark::State& state) {
-    PrepareOnce();
+    bench::PrepareOnce();
     const std::string path = LogPath("WhiteList.txt");
     if (!AllowedListFile::Write(path.c_str(), NinetyNineLines())) {
         state.SkipWithError("cannot save");
@@ -158,13 +122,3 @@ void BM_AllowedListLoad99(benchmark::State& state) {
 BENCHMARK(BM_AllowedListLoad99);
 
 } // namespace
-
-// Another benchmark file may bring the program's main; this one then gives way.
-__attribute__((weak)) int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

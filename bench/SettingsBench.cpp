@@ -6,6 +6,8 @@
 #include "platform/Registry.h"
 #include "res/ResourceIds.h"
 
+#include "BenchEnvironment.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,44 +18,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-std::string g_root;
-
-void RemoveRoot() {
-    std::error_code ec;
-    std::filesystem::remove_all(g_root, ec);
-}
-
-// A private runtime, config, data and install directory, so the benchmark never meets the
-// user's record, registry store or settings, and one offscreen application for the windows.
-void PrepareOnce() {
-    static const bool ready = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "velmora-bench-settings-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        g_root = pattern;
-        std::atexit(RemoveRoot);
-        for (const char* sub : {"/run", "/config", "/data", "/home", "/install"}) {
-            std::filesystem::create_directories(g_root + sub);
-            ::chmod((g_root + sub).c_str(), 0700);
-        }
-        ::setenv("XDG_RUNTIME_DIR", (g_root + "/run").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (g_root + "/data").c_str(), 1);
-        ::setenv("HOME", (g_root + "/home").c_str(), 1);
-        ::unsetenv("VELMORA_REGISTRY");
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "velmora_bench";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv); // lives until the process ends
-        }
-        return true;
-    }();
-    (void)ready;
-}
 
 bool RegisterInstallDir(const std::string& dir) {
     HKEY key = nullptr;
@@ -69,8 +33,8 @@ bool RegisterInstallDir(const std::string& dir) {
 }
 
 void BM_SettingsOkPress(benchmark::State& state) {
-    PrepareOnce();
-    if (!RegisterInstallDir(g_root + "/install")) {
+    bench::PrepareOnce();
+    if (!RegisterInstallDir(bench::InstallDir())) {
         state.SkipWithError("the install directory could not be registered");
         return;
     }
@@ -96,13 +60,3 @@ void BM_SettingsOkPress(benchmark::State& state) {
 BENCHMARK(BM_SettingsOkPress)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-// Another benchmark file may bring the program's main; this one then gives way.
-__attribute__((weak)) int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
