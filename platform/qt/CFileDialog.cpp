@@ -4,6 +4,7 @@
 #include "CWnd.h"
 #include "Codec.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -99,13 +100,14 @@ std::intptr_t CFileDialog::DoModal() {
         if (!m_defaultExtension.IsEmpty())
             dialog.setDefaultSuffix(Codec::ToQt(m_defaultExtension.str()));
         if (!m_initialFileName.IsEmpty()) {
-            const QString initial = Codec::ToQt(m_initialFileName.str());
+            // Paths are the file system's bytes, not code page 936 text: they must open.
+            const QString initial = QFile::decodeName(m_initialFileName.GetString());
             dialog.setDirectory(QFileInfo(initial).absolutePath());
             dialog.selectFile(initial);
         }
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return IDCANCEL;
-        chosen = CString(Codec::FromQt(dialog.selectedFiles().first()));
+        chosen = CString(QFile::encodeName(dialog.selectedFiles().first()).toStdString());
     }
     m_pathName = WithDefaultExtension(FullPath(chosen, m_initialFileName), m_defaultExtension);
     return IDOK;
