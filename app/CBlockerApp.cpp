@@ -22,4 +22,6 @@ BOOL CBlockerApp::InitInstance() {
     return FALSE;
 }
 
-void CBlockerApp::WinHelp(std::uintptr_t, UINT) { HelpPage::Open(); }
+void CBlockerApp::WinHelp(std::uintptr_t, UINT) {
+    HelpPage::Open();
+}

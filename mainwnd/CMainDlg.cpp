@@ -16,20 +16,20 @@ constexpr UINT_PTR kFlashTimer = 3;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
-    ON_WM_SYSCOMMAND()
-    ON_WM_PAINT()
-    ON_WM_QUERYDRAGICON()
-    ON_WM_TIMER()
-    ON_WM_DESTROY()
-    ON_WM_ENDSESSION()
-    ON_COMMAND(ID_TOGGLE_BLOCKING, OnToggleBlocking)
-    ON_COMMAND(ID_EXIT, OnExit)
-    ON_COMMAND(ID_SHOW_SETTINGS, OnShowSettings)
-    ON_COMMAND(ID_HELP_PAGE, OnHelpButton)
-    ON_COMMAND(ID_SHOW_ALLOWED, OnShowAllowed)
-    ON_COMMAND(ID_SHOW_STATISTICS, OnShowStatistics)
-    ON_COMMAND(ID_ABOUT, OnAbout)
-    ON_BN_CLICKED(IDC_HELPBUTTON, OnHelpButton)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_WM_ENDSESSION()
+ON_COMMAND(ID_TOGGLE_BLOCKING, OnToggleBlocking)
+ON_COMMAND(ID_EXIT, OnExit)
+ON_COMMAND(ID_SHOW_SETTINGS, OnShowSettings)
+ON_COMMAND(ID_HELP_PAGE, OnHelpButton)
+ON_COMMAND(ID_SHOW_ALLOWED, OnShowAllowed)
+ON_COMMAND(ID_SHOW_STATISTICS, OnShowStatistics)
+ON_COMMAND(ID_ABOUT, OnAbout)
+ON_BN_CLICKED(IDC_HELPBUTTON, OnHelpButton)
 END_MESSAGE_MAP()
 
 CMainDlg::CMainDlg(CWnd* parent) : CDialog(IDD_MAIN, parent), m_hiddenOnce(false) {
@@ -124,9 +124,15 @@ void CMainDlg::ShowPage(int page) {
     ShowWindow(SW_SHOW);
 }
 
-void CMainDlg::OnShowSettings() { ShowPage(0); }
-void CMainDlg::OnShowStatistics() { ShowPage(1); }
-void CMainDlg::OnShowAllowed() { ShowPage(2); }
+void CMainDlg::OnShowSettings() {
+    ShowPage(0);
+}
+void CMainDlg::OnShowStatistics() {
+    ShowPage(1);
+}
+void CMainDlg::OnShowAllowed() {
+    ShowPage(2);
+}
 
 void CMainDlg::OnToggleBlocking() {
     SharedLock lock(m_shared);
@@ -198,7 +204,9 @@ void CMainDlg::OnPaint() {
     }
 }
 
-HICON CMainDlg::OnQueryDragIcon() { return m_hIcon; }
+HICON CMainDlg::OnQueryDragIcon() {
+    return m_hIcon;
+}
 
 void CMainDlg::OnDestroy() {
     CDialog::OnDestroy();

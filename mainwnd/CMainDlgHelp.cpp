@@ -5,7 +5,9 @@
 #include "app/HelpPage.h"
 #include "res/ResourceIds.h"
 
-void CMainDlg::OnHelpButton() { HelpPage::Open(); }
+void CMainDlg::OnHelpButton() {
+    HelpPage::Open();
+}
 
 void CMainDlg::OnAbout() {
     CAboutDlg about;

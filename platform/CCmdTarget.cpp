@@ -6,10 +6,12 @@ const MessageMap* CCmdTarget::GetThisMessageMap() {
     return &map;
 }
 
-const MessageMap* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+const MessageMap* CCmdTarget::GetMessageMap() const {
+    return GetThisMessageMap();
+}
 
-bool CCmdTarget::DispatchThroughMap(UINT message, UINT code, UINT id, WPARAM wParam,
-                                    LPARAM lParam, LRESULT* result) {
+bool CCmdTarget::DispatchThroughMap(UINT message, UINT code, UINT id, WPARAM wParam, LPARAM lParam,
+                                    LRESULT* result) {
     const bool keyedById = message == WM_COMMAND || message == WM_NOTIFY;
     for (const MessageMap* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
         for (const MessageMapEntry* e = map->entries; e->handler; ++e) {

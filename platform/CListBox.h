@@ -11,8 +11,8 @@ public:
     int DeleteString(UINT index); // remaining count, or LB_ERR
     void ResetContent();
     int GetCount() const;
-    int GetCurSel() const;        // LB_ERR when nothing is selected
-    int SetCurSel(int index);     // -1 clears the selection; LB_ERR when out of range
+    int GetCurSel() const;    // LB_ERR when nothing is selected
+    int SetCurSel(int index); // -1 clears the selection; LB_ERR when out of range
     int GetText(int index, CString& text) const; // length, or LB_ERR
     int GetTextLen(int index) const;
 };

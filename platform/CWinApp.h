@@ -20,7 +20,7 @@ public:
     void Enable3dControlsStatic() {}
 
     CWnd* m_pMainWnd = nullptr;
-    CString m_pszAppName;     // the executable's name without extension unless given
+    CString m_pszAppName; // the executable's name without extension unless given
     CString m_pszRegistryKey;
 
 protected:

@@ -9,8 +9,8 @@ enum class ControlKind {
     DefPushButton,
     AutoCheckBox,
     GroupBox,
-    Text,     // static text, left-aligned
-    Icon,     // static icon; `icon` names the icon resource
+    Text, // static text, left-aligned
+    Icon, // static icon; `icon` names the icon resource
     ListBox,
     ComboBox, // drop-down list
     Edit,

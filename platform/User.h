@@ -19,5 +19,6 @@ HICON LoadIconResource(UINT resourceId); // shared, never freed
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // Tests answer message boxes without a person; the hook returns the button pressed.
-using MessageBoxHook = std::function<int(HWND owner, const CString& text, const CString& caption, UINT type)>;
+using MessageBoxHook =
+    std::function<int(HWND owner, const CString& text, const CString& caption, UINT type)>;
 MessageBoxHook SetMessageBoxHookForTesting(MessageBoxHook hook);

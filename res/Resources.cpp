@@ -10,8 +10,8 @@ constexpr DWORD kChild = WS_CHILD | DS_SETFONT;
 constexpr DWORD kPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 constexpr DWORD kVisible = WS_VISIBLE;
 constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
-constexpr DWORD kList = WS_VISIBLE | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER |
-                        WS_TABSTOP;
+constexpr DWORD kList =
+    WS_VISIBLE | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
 
 const char kSongFace[] = "宋体";
 const char kSansFace[] = "MS Sans Serif";
@@ -41,10 +41,11 @@ const ControlTemplate kGeneral[] = {
     {IDC_STATIC, ControlKind::GroupBox, "热键设置", 10, 76, 281, 32, kVisible},
     {IDC_STATIC, ControlKind::Text, "临时按下此键以禁止广告查杀功能", 29, 90, 146, 9,
      kVisible | SS_LEFT | WS_GROUP},
-    {IDC_HOTKEY, ControlKind::ComboBox, "", 197, 88, 50, 117,
-     kTab | CBS_DROPDOWNLIST | WS_VSCROLL, 0, kHotkeys, 4},
+    {IDC_HOTKEY, ControlKind::ComboBox, "", 197, 88, 50, 117, kTab | CBS_DROPDOWNLIST | WS_VSCROLL,
+     0, kHotkeys, 4},
     {IDC_STATIC, ControlKind::GroupBox, "提示设置", 10, 112, 281, 61, kVisible},
-    {IDC_SOUNDPC, ControlKind::AutoCheckBox, "当关闭广告窗口时让PC小喇叭发声", 29, 123, 156, 12, kTab},
+    {IDC_SOUNDPC, ControlKind::AutoCheckBox, "当关闭广告窗口时让PC小喇叭发声", 29, 123, 156, 12,
+     kTab},
     {IDC_FLASHICON, ControlKind::AutoCheckBox, "关闭广告窗口时让程序图标闪烁几下", 29, 139, 156, 10,
      kTab},
     {IDC_SOUNDWAV, ControlKind::AutoCheckBox, "关闭广告窗口时播放wav文件", 29, 156, 156, 8, kTab},
@@ -117,8 +118,9 @@ const MenuTemplate kMenus[] = {
     {IDR_HISTORYMENU, kHistoryMenu, static_cast<int>(sizeof kHistoryMenu / sizeof kHistoryMenu[0])},
 };
 
-const UINT kToolbarButtons[] = {ID_SHOW_STATISTICS, 0,       ID_SHOW_ALLOWED, ID_SHOW_SETTINGS,
-                                ID_ABOUT,           ID_HELP_PAGE, ID_EXIT,     ID_TOGGLE_BLOCKING};
+const UINT kToolbarButtons[] = {
+    ID_SHOW_STATISTICS, 0,       ID_SHOW_ALLOWED,   ID_SHOW_SETTINGS, ID_ABOUT,
+    ID_HELP_PAGE,       ID_EXIT, ID_TOGGLE_BLOCKING};
 
 const ToolbarTemplate kToolbars[] = {
     {IDR_TOOLBAR_OFF, 16, 16, kToolbarButtons, 8, ":/res/toolbar134.xpm"},
@@ -138,9 +140,9 @@ const IconResource kIcons[] = {
 } // namespace
 
 extern const ResourceTable g_resourceTable = {
-    kDialogs, static_cast<int>(sizeof kDialogs / sizeof kDialogs[0]),
-    kMenus,   static_cast<int>(sizeof kMenus / sizeof kMenus[0]),
+    kDialogs,  static_cast<int>(sizeof kDialogs / sizeof kDialogs[0]),
+    kMenus,    static_cast<int>(sizeof kMenus / sizeof kMenus[0]),
     kToolbars, static_cast<int>(sizeof kToolbars / sizeof kToolbars[0]),
-    kStrings, static_cast<int>(sizeof kStrings / sizeof kStrings[0]),
-    kIcons,   static_cast<int>(sizeof kIcons / sizeof kIcons[0]),
+    kStrings,  static_cast<int>(sizeof kStrings / sizeof kStrings[0]),
+    kIcons,    static_cast<int>(sizeof kIcons / sizeof kIcons[0]),
 };

@@ -6,7 +6,9 @@
 #include <QSignalBlocker>
 
 namespace {
-QComboBox* Combo(const CWnd* wnd) { return qobject_cast<QComboBox*>(wnd->Widget()); }
+QComboBox* Combo(const CWnd* wnd) {
+    return qobject_cast<QComboBox*>(wnd->Widget());
+}
 } // namespace
 
 int CComboBox::AddString(LPCSTR text) {

@@ -65,14 +65,16 @@ std::unique_ptr<CWnd> MakeControl(const ControlTemplate& c, QWidget* parent, HWN
         auto* b = new QPushButton(text, parent);
         b->setAutoDefault(false);
         b->setDefault(c.kind == ControlKind::DefPushButton);
-        QObject::connect(b, &QPushButton::clicked, [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
+        QObject::connect(b, &QPushButton::clicked,
+                         [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
         w = b;
         wrapper = std::make_unique<CButton>();
         break;
     }
     case ControlKind::AutoCheckBox: {
         auto* b = new QCheckBox(text, parent);
-        QObject::connect(b, &QCheckBox::clicked, [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
+        QObject::connect(b, &QCheckBox::clicked,
+                         [dialog, id] { SendCommand(dialog, id, BN_CLICKED); });
         w = b;
         wrapper = std::make_unique<CButton>();
         break;
@@ -104,7 +106,7 @@ std::unique_ptr<CWnd> MakeControl(const ControlTemplate& c, QWidget* parent, HWN
         l->setSelectionMode(QAbstractItemView::SingleSelection);
         l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         l->setVerticalScrollBarPolicy((c.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded
-                                                              : Qt::ScrollBarAlwaysOff);
+                                                             : Qt::ScrollBarAlwaysOff);
         l->setUniformItemSizes(true);
         if (c.style & LBS_NOTIFY) {
             QObject::connect(l, &QListWidget::itemSelectionChanged,
@@ -162,15 +164,19 @@ std::unique_ptr<CWnd> MakeControl(const ControlTemplate& c, QWidget* parent, HWN
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    {WM_INITDIALOG, 0, 0, 0, VELMORA_HANDLER(return self->OnInitDialog();)},
-    {WM_CLOSE, 0, 0, 0,
-     VELMORA_HANDLER(self->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); return 0;)},
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
-END_MESSAGE_MAP()
+BEGIN_MESSAGE_MAP(CDialog, CWnd) {
+    WM_INITDIALOG, 0, 0, 0, VELMORA_HANDLER(return self->OnInitDialog();)
+}
+, {
+    WM_CLOSE, 0, 0, 0,
+        VELMORA_HANDLER(self->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                        return 0;)
+}
+,
+    ON_COMMAND(IDOK, OnOK) ON_COMMAND(IDCANCEL, OnCancel) END_MESSAGE_MAP()
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_pParentWnd(parent) {}
+        CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_templateId(templateId), m_pParentWnd(parent) {}
 
 CDialog::~CDialog() = default;
 
@@ -279,7 +285,9 @@ void CDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 CDialog::ModalHook CDialog::SetModalHookForTesting(ModalHook hook) {
     ModalHook previous = std::move(ModalHookSlot());

@@ -7,7 +7,9 @@
 
 namespace {
 
-QListWidget* List(const CWnd* wnd) { return qobject_cast<QListWidget*>(wnd->Widget()); }
+QListWidget* List(const CWnd* wnd) {
+    return qobject_cast<QListWidget*>(wnd->Widget());
+}
 
 QListWidgetItem* MakeItem(const std::string& bytes) {
     auto* item = new QListWidgetItem(Codec::ToQt(bytes));
@@ -17,7 +19,9 @@ QListWidgetItem* MakeItem(const std::string& bytes) {
 
 } // namespace
 
-int CListBox::AddString(LPCSTR text) { return AddString(CString(text)); }
+int CListBox::AddString(LPCSTR text) {
+    return AddString(CString(text));
+}
 
 int CListBox::AddString(const CString& text) {
     QListWidget* list = List(this);

@@ -41,7 +41,9 @@ void Fill(QMenu& target, const CMenu& source) {
 
 CMenu::CMenu() = default;
 
-CMenu::~CMenu() { CMenu::DestroyMenu(); }
+CMenu::~CMenu() {
+    CMenu::DestroyMenu();
+}
 
 BOOL CMenu::CreatePopupMenu() {
     if (m_hMenu)
@@ -100,7 +102,9 @@ CMenu* CMenu::GetSubMenu(int position) const {
     return item ? item->popup.get() : nullptr;
 }
 
-UINT CMenu::GetMenuItemCount() const { return static_cast<UINT>(m_items.size()); }
+UINT CMenu::GetMenuItemCount() const {
+    return static_cast<UINT>(m_items.size());
+}
 
 UINT CMenu::GetMenuItemID(int position) const {
     const MenuItem* item = GetItem(position);

@@ -12,7 +12,9 @@ CPaintDC::CPaintDC(CWnd* wnd) {
         m_painter = new QPainter(wnd->Widget());
 }
 
-CPaintDC::~CPaintDC() { delete m_painter; }
+CPaintDC::~CPaintDC() {
+    delete m_painter;
+}
 
 BOOL CPaintDC::DrawIcon(int x, int y, HICON icon) {
     const auto* q = reinterpret_cast<const QIcon*>(icon);

@@ -6,7 +6,9 @@
 #include <QSignalBlocker>
 
 namespace {
-TabControlWidget* Tab(const CWnd* wnd) { return dynamic_cast<TabControlWidget*>(wnd->Widget()); }
+TabControlWidget* Tab(const CWnd* wnd) {
+    return dynamic_cast<TabControlWidget*>(wnd->Widget());
+}
 } // namespace
 
 LONG CTabCtrl::InsertItem(int index, LPCSTR text) {
@@ -48,7 +50,9 @@ int CTabCtrl::SetCurSel(int index) {
     return previous;
 }
 
-int CTabCtrl::GetCurFocus() const { return GetCurSel(); }
+int CTabCtrl::GetCurFocus() const {
+    return GetCurSel();
+}
 
 BOOL CTabCtrl::GetItemRect(int index, LPRECT rect) const {
     TabControlWidget* tab = Tab(this);

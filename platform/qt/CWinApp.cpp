@@ -58,7 +58,7 @@ CString DefaultAppName() {
 } // namespace
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-    ON_COMMAND(ID_HELP, OnHelp)
+ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
 CWinApp::CWinApp(LPCSTR appName) {
@@ -71,21 +71,35 @@ CWinApp::~CWinApp() {
         g_app = nullptr;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
-int CWinApp::ExitInstance() { return 0; }
+int CWinApp::ExitInstance() {
+    return 0;
+}
 
 void CWinApp::WinHelp(std::uintptr_t, UINT) {}
 
-void CWinApp::OnHelp() { WinHelp(0, 0); }
+void CWinApp::OnHelp() {
+    WinHelp(0, 0);
+}
 
-HICON CWinApp::LoadIcon(UINT resourceId) const { return LoadIconResource(resourceId); }
+HICON CWinApp::LoadIcon(UINT resourceId) const {
+    return LoadIconResource(resourceId);
+}
 
-void CWinApp::SetRegistryKey(LPCSTR key) { m_pszRegistryKey = key ? key : ""; }
+void CWinApp::SetRegistryKey(LPCSTR key) {
+    m_pszRegistryKey = key ? key : "";
+}
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
-CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+CWnd* AfxGetMainWnd() {
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
 
 void AfxEnableControlContainer() {}
 

@@ -100,7 +100,9 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
     return hWnd && LiveWindows().count(wnd) ? wnd : nullptr;
 }
 
-QWidget* CWnd::Widget() const { return d->widget; }
+QWidget* CWnd::Widget() const {
+    return d->widget;
+}
 
 BOOL CWnd::CreateEx(DWORD, LPCSTR, LPCSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU) {
@@ -280,7 +282,9 @@ BOOL CWnd::ShowWindow(int command) {
     return wasVisible;
 }
 
-BOOL CWnd::IsWindowVisible() const { return d->widget && d->widget->isVisible(); }
+BOOL CWnd::IsWindowVisible() const {
+    return d->widget && d->widget->isVisible();
+}
 
 BOOL CWnd::IsIconic() const {
     return d->widget && d->widget->isWindow() && d->widget->isMinimized();
@@ -294,7 +298,9 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return d->widget && d->widget->isEnabled(); }
+BOOL CWnd::IsWindowEnabled() const {
+    return d->widget && d->widget->isEnabled();
+}
 
 void CWnd::CenterWindow() {
     QWidget* w = d->widget;
@@ -343,8 +349,7 @@ void CWnd::GetWindowRect(LPRECT rect) const {
         *rect = RECT{0, 0, 0, 0};
         return;
     }
-    QRect r = w->isWindow() ? w->frameGeometry()
-                            : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    QRect r = w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
     *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
@@ -396,7 +401,9 @@ CWnd* CWnd::GetDlgItem(int id) const {
     return it->second;
 }
 
-int CWnd::GetDlgCtrlID() const { return d->ctrlId; }
+int CWnd::GetDlgCtrlID() const {
+    return d->ctrlId;
+}
 
 CWnd* CWnd::GetParent() const {
     QWidget* w = d->widget;
@@ -424,11 +431,13 @@ CMenu* CWnd::GetSystemMenu(BOOL revert) {
 }
 
 HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
-    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL,
-                                               reinterpret_cast<LPARAM>(icon)));
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
 }
 
-HICON CWnd::GetIcon(BOOL bigIcon) const { return d->icons[bigIcon ? 1 : 0]; }
+HICON CWnd::GetIcon(BOOL bigIcon) const {
+    return d->icons[bigIcon ? 1 : 0];
+}
 
 int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type) {
     return MessageBoxA(m_hWnd, text, caption, type);

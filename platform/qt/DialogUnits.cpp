@@ -12,10 +12,16 @@ void RegisterSubstitutes() {
         return;
     done = true;
     QStringList song;
-    song << "WenQuanYi Micro Hei" << "Noto Sans CJK SC" << "AR PL UMing CN" << "DejaVu Sans";
-    QFont::insertSubstitutions(QString::fromUtf8("\xE5\xAE\x8B\xE4\xBD\x93"), song); // the song-style face
+    song << "WenQuanYi Micro Hei"
+         << "Noto Sans CJK SC"
+         << "AR PL UMing CN"
+         << "DejaVu Sans";
+    QFont::insertSubstitutions(QString::fromUtf8("\xE5\xAE\x8B\xE4\xBD\x93"),
+                               song); // the song-style face
     QStringList sans;
-    sans << "DejaVu Sans" << "Liberation Sans" << "WenQuanYi Micro Hei";
+    sans << "DejaVu Sans"
+         << "Liberation Sans"
+         << "WenQuanYi Micro Hei";
     QFont::insertSubstitutions("MS Sans Serif", sans);
 }
 

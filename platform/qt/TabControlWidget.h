@@ -14,7 +14,9 @@ public:
 
     QTabBar* Tabs() const { return m_tabs; }
     // Called when the user changes the selection (never for a change by program).
-    void SetSelectionChangedByUser(std::function<void()> callback) { m_changed = std::move(callback); }
+    void SetSelectionChangedByUser(std::function<void()> callback) {
+        m_changed = std::move(callback);
+    }
     // Changes the selection without telling anybody.
     void SelectQuietly(int index);
     // Lays the tab row and the panel out again, as after a change of the tabs.

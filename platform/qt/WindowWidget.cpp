@@ -14,7 +14,9 @@
 
 WindowWidget::WindowWidget(QWidget* parent) : QWidget(parent) {}
 
-CWnd* WindowWidget::Window() const { return CWndPrivate::FromWidget(this); }
+CWnd* WindowWidget::Window() const {
+    return CWndPrivate::FromWidget(this);
+}
 
 void WindowWidget::SetControlText(QWidget* control, const QString& text) {
     if (auto* b = qobject_cast<QAbstractButton*>(control))
@@ -55,7 +57,8 @@ void WindowWidget::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    const bool plain =
+        event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     switch (event->key()) {
     case Qt::Key_Escape:
         wnd->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

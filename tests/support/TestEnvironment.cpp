@@ -69,11 +69,21 @@ class IsolationListener : public ::testing::EmptyTestEventListener {
 
 } // namespace
 
-const std::string& Root() { return g_root; }
-std::string RuntimeDir() { return g_root + "/run"; }
-std::string ConfigDir() { return g_root + "/config"; }
-std::string DataDir() { return g_root + "/data"; }
-std::string InstallDir() { return g_root + "/install"; }
+const std::string& Root() {
+    return g_root;
+}
+std::string RuntimeDir() {
+    return g_root + "/run";
+}
+std::string ConfigDir() {
+    return g_root + "/config";
+}
+std::string DataDir() {
+    return g_root + "/data";
+}
+std::string InstallDir() {
+    return g_root + "/install";
+}
 
 bool WriteFile(const std::string& path, const std::string& content) {
     std::error_code ec;

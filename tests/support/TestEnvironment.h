@@ -9,10 +9,10 @@ namespace testenv {
 
 // The temporary root of the running test and its well-known subfolders.
 const std::string& Root();
-std::string RuntimeDir();  // $XDG_RUNTIME_DIR, mode 0700
-std::string ConfigDir();   // $XDG_CONFIG_HOME
-std::string DataDir();     // $XDG_DATA_HOME
-std::string InstallDir();  // an empty folder a test may register as the install path
+std::string RuntimeDir(); // $XDG_RUNTIME_DIR, mode 0700
+std::string ConfigDir();  // $XDG_CONFIG_HOME
+std::string DataDir();    // $XDG_DATA_HOME
+std::string InstallDir(); // an empty folder a test may register as the install path
 
 // Writes `content` to `path`, creating parent folders; returns false on failure.
 bool WriteFile(const std::string& path, const std::string& content);
