@@ -3,6 +3,7 @@
 #include "app/CBlockerApp.h"
 #include "mainwnd/CMainDlg.h"
 #include "res/ResourceIds.h"
+#include "support/CurrentDirectory.h"
 #include "support/RecordingPorts.h"
 #include "support/RecordingShell.h"
 #include "support/RecordingSound.h"
@@ -33,20 +34,6 @@ std::string HelpBesideTheExecutable() {
     std::string self(path, n > 0 ? static_cast<std::size_t>(n) : 0);
     return self.substr(0, self.rfind('/') + 1) + "help.htm";
 }
-
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const fs::path& dir) : m_old(fs::current_path()) {
-        fs::current_path(dir);
-    }
-    ~CurrentDirectory() {
-        std::error_code ec;
-        fs::current_path(m_old, ec);
-    }
-
-private:
-    fs::path m_old;
-};
 
 // Counts the About boxes that open and closes each at once.
 class AboutWatch {

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "res/ResourceIds.h"
 #include "support/ChildHoldingFile.h"
+#include "support/CurrentDirectory.h"
 #include "support/RecordingPorts.h"
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
@@ -34,20 +35,6 @@ using Lines = std::vector<std::string>;
 
 // 2003-02-25 23:59:50 UTC, a Tuesday.
 constexpr std::time_t kBeforeMidnight = 1046217590;
-
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const fs::path& dir) : m_old(fs::current_path()) {
-        fs::current_path(dir);
-    }
-    ~CurrentDirectory() {
-        std::error_code ec;
-        fs::current_path(m_old, ec);
-    }
-
-private:
-    fs::path m_old;
-};
 
 std::string Log(const Lines& lines) {
     std::string text;

@@ -5,6 +5,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Kernel.h"
 #include "platform/Shell.h"
+#include "support/CurrentDirectory.h"
 #include "support/RecordingShell.h"
 #include "support/TestEnvironment.h"
 #include "support/TestRegistry.h"
@@ -318,20 +319,6 @@ TEST(ReadDefaultValue, ValueLongerThanItsBufferIsAnError) {
 }
 
 // --- For real: a started program and its argument vector ------------------------------------
-
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const fs::path& dir) : m_old(fs::current_path()) {
-        fs::current_path(dir);
-    }
-    ~CurrentDirectory() {
-        std::error_code ec;
-        fs::current_path(m_old, ec);
-    }
-
-private:
-    fs::path m_old;
-};
 
 TEST(OpenAddressForReal, StartedProgramGetsTheAddressAsOneArgumentAndNothingRuns) {
     const std::string self = SelfPath();

@@ -2,6 +2,7 @@
 #include "platform/PosixShell.h"
 #include "platform/CommandLine.h"
 #include "platform/Shell.h"
+#include "support/CurrentDirectory.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -100,22 +101,6 @@ TEST_P(OpenerExit, MapsToTheShellResult) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, OpenerExit, ::testing::ValuesIn(kExitRows),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// Runs the test with this folder as the current directory, where relative paths are found
-// and where a command interpreter would leave the files its substitutions create.
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::string& dir) : m_old(fs::current_path()) {
-        fs::current_path(dir);
-    }
-    ~CurrentDirectory() {
-        std::error_code ec;
-        fs::current_path(m_old, ec);
-    }
-
-private:
-    fs::path m_old;
-};
 
 struct TargetRow {
     const char* name;
