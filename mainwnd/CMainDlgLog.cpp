@@ -12,8 +12,8 @@ void CMainDlg::AppendLog(CString line) {
     // With no install directory known there is nowhere sensible to write.
     if (m_installDir.IsEmpty())
         return;
-    CString path;
-    path.Format("%s/Log.txt", m_installDir.GetString());
+    CString path = m_installDir;
+    path += "/Log.txt";
 
     // Held by another opener, a directory, or a folder we may not write to: this line goes
     // unlogged, silently, and the report is handled all the same.

@@ -65,8 +65,11 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags) {
     if (fd.Get() < 0)
         return FALSE;
 
-    struct stat st;
-    if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode))
+    // A directory opens only for reading; opened for writing it has been refused already.
+    // The type is needed too before truncating.
+    struct stat st {};
+    if (((flags & O_ACCMODE) == O_RDONLY || truncate) &&
+        (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)))
         return FALSE;
 
     // Sharing with nobody takes the file exclusively. Sharing with everybody still takes

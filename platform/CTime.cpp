@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 
+#include <cstdlib>
 #include <locale.h>
 #include <string>
 #include <time.h>
@@ -14,6 +15,25 @@ locale_t ClassicLocale() {
     return classic;
 }
 
+// tzset() looks at the zone file on every call, a file-system call each time a report is
+// logged. A change of TZ is taken at once; the zone file is looked at again at most once a
+// second, which still follows a change of the system's zone.
+void FollowZoneChanges() {
+    thread_local std::string lastTz;
+    thread_local bool lastTzSet = false;
+    thread_local long lastCheck = -1;
+    const char* tz = std::getenv("TZ");
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    const bool tzChanged = (tz != nullptr) != lastTzSet || (tz && lastTz != tz);
+    if (!tzChanged && now.tv_sec == lastCheck)
+        return;
+    ::tzset();
+    lastTzSet = tz != nullptr;
+    lastTz = tz ? tz : "";
+    lastCheck = now.tv_sec;
+}
+
 } // namespace
 
 CTime CTime::GetCurrentTime() {
@@ -23,8 +43,8 @@ CTime CTime::GetCurrentTime() {
 CString CTime::Format(LPCSTR format) const {
     if (!format || !*format)
         return CString();
-    // Follows a change of TZ; localtime_r alone may keep the zone it saw first.
-    ::tzset();
+    // localtime_r alone may keep the zone it saw first.
+    FollowZoneChanges();
     struct tm local;
     if (!::localtime_r(&m_time, &local))
         return CString();

@@ -43,12 +43,22 @@ std::size_t Convert(Iconv& cd, const char*& in, std::size_t& inLeft, std::string
     return 0;
 }
 
+// Code page 936 keeps bytes below 0x80 as ASCII, so such text needs no converter.
+bool IsAscii(const char* bytes, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString Codec::ToQt(const char* bytes, int length) {
     if (!bytes)
         return {};
     std::size_t left = length < 0 ? std::strlen(bytes) : static_cast<std::size_t>(length);
+    if (IsAscii(bytes, left))
+        return QString::fromLatin1(bytes, static_cast<qsizetype>(left));
     thread_local Iconv cd("UTF-8", "CP936");
     if (!cd.Valid())
         return QString::fromLatin1(bytes, static_cast<qsizetype>(left));
@@ -67,6 +77,14 @@ QString Codec::ToQt(const char* bytes, int length) {
 }
 
 std::string Codec::FromQt(const QString& text) {
+    bool ascii = true;
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return text.toLatin1().toStdString();
     thread_local Iconv cd("CP936", "UTF-8");
     QByteArray utf8 = text.toUtf8();
     if (!cd.Valid())

@@ -158,6 +158,9 @@ TEST(CFileTest, OpeningFailsForAMissingFileOrADirectory) {
     EXPECT_FALSE(file.Open(testenv::Root().c_str(), CFile::modeRead));
     EXPECT_FALSE(file.Open(testenv::Root().c_str(), CFile::modeRead | CFile::shareDenyNone));
     EXPECT_FALSE(file.Open(testenv::Root().c_str(), CFile::modeCreate | CFile::modeReadWrite));
+    EXPECT_FALSE(file.Open(testenv::Root().c_str(), CFile::modeReadWrite | CFile::shareExclusive));
+    EXPECT_FALSE(file.Open(testenv::Root().c_str(),
+                           CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite));
     EXPECT_FALSE(file.IsOpen());
 }
 
