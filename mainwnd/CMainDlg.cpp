@@ -15,11 +15,13 @@ constexpr UINT_PTR kHideTimer = 2;
 constexpr UINT_PTR kFlashTimer = 3;
 } // namespace
 
+// The poll timer's message is the one that comes all the time: first in the map, it is
+// found at once.
 BEGIN_MESSAGE_MAP(CMainDlg, CDialog)
+ON_WM_TIMER()
 ON_WM_SYSCOMMAND()
 ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
-ON_WM_TIMER()
 ON_WM_DESTROY()
 ON_WM_ENDSESSION()
 ON_COMMAND(ID_TOGGLE_BLOCKING, OnToggleBlocking)
