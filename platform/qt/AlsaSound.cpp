@@ -1,7 +1,6 @@
 #include "AlsaSound.h"
 
-#include <alsa/asoundlib.h>
-#include <sndfile.h>
+#include "SoundLibraries.h"
 
 #include <chrono>
 #include <cmath>
@@ -23,53 +22,54 @@ constexpr DWORD kMaxFrequency = 32767;
 // ALSA reports every failure on stderr unless told otherwise; ours are all silent.
 void Silent(const char*, int, const char*, int, const char*, ...) {}
 
-void SilenceAlsa() {
+void SilenceAlsa(const SoundLibraries& lib) {
     static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(&Silent); });
+    std::call_once(once, [&lib] { lib.lib_error_set_handler(&Silent); });
 }
 
 struct PcmCloser {
-    void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
+    const SoundLibraries* lib;
+    void operator()(snd_pcm_t* pcm) const { lib->pcm_close(pcm); }
 };
 using Pcm = std::unique_ptr<snd_pcm_t, PcmCloser>;
 
-Pcm OpenDevice(int channels, unsigned rate) {
-    SilenceAlsa();
+Pcm OpenDevice(const SoundLibraries& lib, int channels, unsigned rate) {
+    SilenceAlsa(lib);
     snd_pcm_t* raw = nullptr;
     // A device that another program holds must fail at once, not wait for it to be free.
-    if (snd_pcm_open(&raw, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
-        return {};
-    Pcm pcm(raw);
-    if (snd_pcm_nonblock(raw, 0) < 0 ||
-        snd_pcm_set_params(raw, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
+    if (lib.pcm_open(&raw, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return Pcm(nullptr, PcmCloser{&lib});
+    Pcm pcm(raw, PcmCloser{&lib});
+    if (lib.pcm_nonblock(raw, 0) < 0 ||
+        lib.pcm_set_params(raw, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED,
                            static_cast<unsigned>(channels), rate, 1, kLatencyUs) < 0)
-        return {};
+        return Pcm(nullptr, PcmCloser{&lib});
     return pcm;
 }
 
 // Writes the frames; false when the device failed or a stop was asked for. Each write is
 // preceded by a bounded wait, so a stalled device can neither hold us nor a stop forever.
-bool WriteFrames(snd_pcm_t* pcm, const short* data, snd_pcm_uframes_t frames, int channels,
-                 const std::stop_token& stop) {
+bool WriteFrames(const SoundLibraries& lib, snd_pcm_t* pcm, const short* data,
+                 snd_pcm_uframes_t frames, int channels, const std::stop_token& stop) {
     int idle = 0;
     while (frames > 0) {
         if (stop.stop_requested())
             return false;
-        const int ready = snd_pcm_wait(pcm, 100);
+        const int ready = lib.pcm_wait(pcm, 100);
         if (ready == 0) {
             if (++idle > 20)
                 return false;
             continue;
         }
         if (ready < 0) {
-            if (snd_pcm_recover(pcm, ready, 1) < 0)
+            if (lib.pcm_recover(pcm, ready, 1) < 0)
                 return false;
             continue;
         }
         idle = 0;
-        const snd_pcm_sframes_t written = snd_pcm_writei(pcm, data, frames);
+        const snd_pcm_sframes_t written = lib.pcm_writei(pcm, data, frames);
         if (written < 0) {
-            if (written != -EAGAIN && snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0)
+            if (written != -EAGAIN && lib.pcm_recover(pcm, static_cast<int>(written), 1) < 0)
                 return false;
             continue;
         }
@@ -80,31 +80,31 @@ bool WriteFrames(snd_pcm_t* pcm, const short* data, snd_pcm_uframes_t frames, in
 }
 
 // Lets the queued frames play out, watching for a stop (which snd_pcm_drain would not).
-void PlayOut(snd_pcm_t* pcm, const std::stop_token& stop) {
+void PlayOut(const SoundLibraries& lib, snd_pcm_t* pcm, const std::stop_token& stop) {
     // A sound shorter than the buffer has not started the device yet.
-    if (snd_pcm_state(pcm) == SND_PCM_STATE_PREPARED)
-        snd_pcm_start(pcm);
+    if (lib.pcm_state(pcm) == SND_PCM_STATE_PREPARED)
+        lib.pcm_start(pcm);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::microseconds(kLatencyUs) +
                        std::chrono::seconds(1);
     while (!stop.stop_requested() && std::chrono::steady_clock::now() < limit) {
         snd_pcm_sframes_t delay = 0;
-        if (snd_pcm_state(pcm) != SND_PCM_STATE_RUNNING || snd_pcm_delay(pcm, &delay) < 0 ||
+        if (lib.pcm_state(pcm) != SND_PCM_STATE_RUNNING || lib.pcm_delay(pcm, &delay) < 0 ||
             delay <= 0)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    snd_pcm_drop(pcm);
+    lib.pcm_drop(pcm);
 }
 
 // An open sound file; the descriptor is ours, so it is closed exactly once.
 class SoundFile {
 public:
-    SoundFile() = default;
+    explicit SoundFile(const SoundLibraries& lib) : m_lib(lib) {}
     SoundFile(const SoundFile&) = delete;
     SoundFile& operator=(const SoundFile&) = delete;
     ~SoundFile() {
         if (m_file)
-            sf_close(m_file);
+            m_lib.sf_close(m_file);
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -118,42 +118,45 @@ public:
         struct stat st;
         if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))
             return false;
-        m_file = sf_open_fd(m_fd, SFM_READ, &m_info, SF_FALSE);
+        m_file = m_lib.sf_open_fd(m_fd, SFM_READ, &m_info, SF_FALSE);
         if (!m_file || m_info.channels < 1 || m_info.channels > 8 || m_info.samplerate <= 0)
             return false;
-        sf_command(m_file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+        m_lib.sf_command(m_file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
         return true;
     }
 
     int Channels() const { return m_info.channels; }
     unsigned Rate() const { return static_cast<unsigned>(m_info.samplerate); }
     sf_count_t Read(short* frames, sf_count_t count) {
-        return sf_readf_short(m_file, frames, count);
+        return m_lib.sf_readf_short(m_file, frames, count);
     }
 
 private:
+    const SoundLibraries& m_lib;
     int m_fd = -1;
     SNDFILE* m_file = nullptr;
     SF_INFO m_info{};
 };
 
-void Stream(SoundFile& file, snd_pcm_t* pcm, const std::stop_token& stop) {
+void Stream(const SoundLibraries& lib, SoundFile& file, snd_pcm_t* pcm,
+            const std::stop_token& stop) {
     const int channels = file.Channels();
     std::vector<short> buffer(kChunkFrames * static_cast<std::size_t>(channels));
     for (;;) {
         const sf_count_t got = file.Read(buffer.data(), kChunkFrames);
         if (got <= 0)
             break;
-        if (!WriteFrames(pcm, buffer.data(), static_cast<snd_pcm_uframes_t>(got), channels, stop)) {
-            snd_pcm_drop(pcm);
+        if (!WriteFrames(lib, pcm, buffer.data(), static_cast<snd_pcm_uframes_t>(got), channels,
+                         stop)) {
+            lib.pcm_drop(pcm);
             return;
         }
     }
-    PlayOut(pcm, stop);
+    PlayOut(lib, pcm, stop);
 }
 
 // A sine tone with 5 ms ramps at both ends, so it starts and stops without a click.
-bool SynthesiseTone(snd_pcm_t* pcm, DWORD frequency, DWORD duration) {
+bool SynthesiseTone(const SoundLibraries& lib, snd_pcm_t* pcm, DWORD frequency, DWORD duration) {
     const std::uint64_t total = std::uint64_t{kToneRate} * duration / 1000;
     const std::uint64_t ramp = std::min<std::uint64_t>(kToneRate / 200, total / 2);
     const double step = 2 * std::numbers::pi * frequency / kToneRate;
@@ -171,11 +174,11 @@ bool SynthesiseTone(snd_pcm_t* pcm, DWORD frequency, DWORD duration) {
                 gain *= static_cast<double>(total - n) / static_cast<double>(ramp);
             buffer[i] = static_cast<short>(32767 * gain * std::sin(step * static_cast<double>(n)));
         }
-        if (!WriteFrames(pcm, buffer.data(), count, 1, never))
+        if (!WriteFrames(lib, pcm, buffer.data(), count, 1, never))
             return false;
         done += count;
     }
-    PlayOut(pcm, never);
+    PlayOut(lib, pcm, never);
     return true;
 }
 
@@ -201,23 +204,27 @@ BOOL AlsaSound::Play(LPCSTR sound, DWORD flags) {
         return TRUE;
     if (!(flags & SND_FILENAME))
         return FALSE;
-    auto file = std::make_unique<SoundFile>();
+    const SoundLibraries* lib = SoundLibraries::System();
+    if (!lib)
+        return FALSE;
+    auto file = std::make_unique<SoundFile>(*lib);
     if (!file->Open(sound))
         return FALSE;
-    Pcm pcm = OpenDevice(file->Channels(), file->Rate());
+    Pcm pcm = OpenDevice(*lib, file->Channels(), file->Rate());
     if (!pcm)
         return FALSE;
     if (flags & SND_ASYNC) {
         try {
-            m_player = std::jthread([file = std::move(file), pcm = std::move(pcm)](
-                                        std::stop_token stop) { Stream(*file, pcm.get(), stop); });
+            m_player =
+                std::jthread([lib, file = std::move(file), pcm = std::move(pcm)](
+                                 std::stop_token stop) { Stream(*lib, *file, pcm.get(), stop); });
         } catch (...) {
             return FALSE;
         }
         return TRUE;
     }
     lock.unlock();
-    Stream(*file, pcm.get(), std::stop_token());
+    Stream(*lib, *file, pcm.get(), std::stop_token());
     return TRUE;
 }
 
@@ -226,9 +233,10 @@ BOOL AlsaSound::Tone(DWORD frequency, DWORD duration) {
         return FALSE;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(duration);
     bool played = duration == 0;
-    if (!played) {
-        if (Pcm pcm = OpenDevice(1, kToneRate))
-            played = SynthesiseTone(pcm.get(), frequency, duration);
+    const SoundLibraries* lib = SoundLibraries::System();
+    if (!played && lib) {
+        if (Pcm pcm = OpenDevice(*lib, 1, kToneRate))
+            played = SynthesiseTone(*lib, pcm.get(), frequency, duration);
     }
     // Without a device the caller still waits as long as the tone would have lasted.
     std::this_thread::sleep_until(end);

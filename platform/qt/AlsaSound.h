@@ -1,5 +1,6 @@
-// Sound through ALSA's "default" device, files decoded by libsndfile. An asynchronous sound
-// plays on a worker thread that the next sound, or the destructor, stops and joins.
+// Sound through ALSA's "default" device, files decoded by libsndfile, both loaded on the
+// first sound; without them every sound fails quietly. An asynchronous sound plays on a
+// worker thread that the next sound, or the destructor, stops and joins.
 #pragma once
 
 #include "platform/Sound.h"

@@ -1,6 +1,7 @@
 // Sound through the real ALSA backend, on devices the test sets up in an ALSA configuration
 // of its own: none at all, or a "default" device that writes every sample it gets to a file.
 #include "platform/Sound.h"
+#include "platform/qt/SoundLibraries.h"
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
 
@@ -192,6 +193,18 @@ TEST(Beep, PitchOutOfRangePlaysNothing) {
     EXPECT_EQ(Beep(36, 50), FALSE);
     EXPECT_EQ(Beep(32768, 50), FALSE);
     EXPECT_FALSE(testenv::Exists(Captured()));
+}
+
+TEST(SoundLibraries, LoadOnlyWhenBothLibrariesAndEveryFunctionAreThere) {
+    EXPECT_EQ(SoundLibraries::Load("libvelmora-no-such-library.so.0", "libsndfile.so.1"), nullptr);
+    EXPECT_EQ(SoundLibraries::Load("libasound.so.2", "libvelmora-no-such-library.so.0"), nullptr);
+    // Each present, but the other's functions are not in it.
+    EXPECT_EQ(SoundLibraries::Load("libsndfile.so.1", "libasound.so.2"), nullptr);
+    const SoundLibraries* system = SoundLibraries::System();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(SoundLibraries::System(), system);
+    EXPECT_NE(system->pcm_open, nullptr);
+    EXPECT_NE(system->sf_close, nullptr);
 }
 
 TEST(SoundBackend, FakeSeesEveryCallInOrder) {
