@@ -1,5 +1,6 @@
 #include "Toolbar.h"
 
+#include "ResourceImage.h"
 #include "ResourceTypes.h"
 
 #include <QBitmap>
@@ -33,7 +34,7 @@ BOOL LoadToolbarImages(UINT toolbarId, std::vector<std::pair<UINT, HICON>>& imag
         const ToolbarTemplate* t = FindToolbarResource(toolbarId);
         if (!t || !t->bitmap)
             return FALSE;
-        QPixmap strip(QString::fromLatin1(t->bitmap));
+        QPixmap strip = ResourceImage::Load(t->bitmap);
         if (strip.isNull())
             return FALSE;
         std::vector<std::pair<UINT, std::unique_ptr<QIcon>>> made;

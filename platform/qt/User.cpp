@@ -4,6 +4,7 @@
 #include "CWnd.h"
 #include "CWndPrivate.h"
 #include "Codec.h"
+#include "ResourceImage.h"
 #include "ResourceTypes.h"
 #include "WindowTitleLock.h"
 #include "X11WindowFinder.h"
@@ -106,7 +107,7 @@ HICON LoadIconResource(UINT resourceId) {
     const IconResource* res = FindIconResource(resourceId);
     if (!res)
         return nullptr;
-    auto icon = std::make_unique<QIcon>(QString::fromLatin1(res->image));
+    auto icon = std::make_unique<QIcon>(ResourceImage::Load(res->image));
     if (icon->isNull())
         return nullptr;
     HICON handle = reinterpret_cast<HICON>(icon.get());
