@@ -7,6 +7,7 @@
 #include "WindowWidget.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVariant>
@@ -261,6 +262,10 @@ BOOL CWnd::ShowWindow(int command) {
     switch (command) {
     case SW_HIDE:
         w->hide();
+        // A hidden window needs no picture of itself; the next show paints a new one.
+        if (w->isWindow())
+            if (QBackingStore* store = w->backingStore())
+                store->resize(QSize(0, 0));
         break;
     case SW_MINIMIZE:
         if (w->isWindow())

@@ -5,11 +5,13 @@
 #include "platform/CMenu.h"
 #include "platform/CWinApp.h"
 #include "res/ResourceIds.h"
+#include "support/EventPump.h"
 #include "support/UiHookGuards.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -18,6 +20,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -142,6 +146,18 @@ TEST_F(SystemMenuTest, AboutEntryArrivesAsSystemCommand16) {
 
     EXPECT_EQ(shownLast, "&About Velmora...");
     EXPECT_EQ(dialog.sysCommands, (std::vector<UINT>{16, 16}));
+}
+
+// The program hides its dialog right after start-up and may not show it again for days: the
+// hidden window keeps no full-size picture of itself, and gets one again when shown.
+TEST_F(SystemMenuTest, HiddenWindowGivesUpItsPictureUntilShownAgain) {
+    QWidget* w = dialog.Widget();
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(PumpUntil([w] { return w->backingStore()->size() == w->size(); }, 5s));
+    dialog.ShowWindow(SW_HIDE);
+    EXPECT_TRUE(w->backingStore()->size().isEmpty());
+    dialog.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(PumpUntil([w] { return w->backingStore()->size() == w->size(); }, 5s));
 }
 
 TEST_F(SystemMenuTest, DismissedMenuSendsNothing) {
