@@ -69,7 +69,12 @@ public:
     Child& operator=(const Child&) = delete;
 
     pid_t Pid() const { return m_pid; }
-    bool Running() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    // Reaps a program that has ended, so that no later signal can reach a reused pid.
+    bool Running() {
+        if (m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) != 0)
+            m_pid = -1;
+        return m_pid > 0;
+    }
 
     // Waits for the program to end by itself; its wait status.
     int Wait() {
