@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     dialog.show();
     QTimer::singleShot(0, &dialog, [&dialog] {
         dialog.hide();
-        const char ready = 'r';
-        if (::write(STDOUT_FILENO, &ready, 1) != 1)
+        const char ready[] = "ready\n";
+        if (::write(STDOUT_FILENO, ready, sizeof ready - 1) != sizeof ready - 1)
             QApplication::exit(1);
     });
     return app.exec();

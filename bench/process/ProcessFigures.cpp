@@ -12,6 +12,7 @@
 #include "PeerChannel.h"
 
 #include "channel/ControlBlock.h"
+#include "support/ChildProcess.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,20 +22,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
-#include <spawn.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -45,77 +40,24 @@ constexpr std::uint32_t kMark = 0xFFFFFFFFu;
 constexpr auto kStartBound = 30s;
 constexpr auto kSettle = 2s;
 
-// A started program, stopped with SIGTERM and reaped when it goes out of scope.
-class Child {
-public:
-    Child(const std::string& program, const std::vector<std::string>& args, int stdoutFd = -1) {
-        std::vector<std::string> all{program};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : all)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        if (stdoutFd >= 0)
-            posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-        if (::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() { Stop(); }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    pid_t Pid() const { return m_pid; }
-    // Reaps a program that has ended, so that no later signal can reach a reused pid.
-    bool Running() {
-        if (m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) != 0)
-            m_pid = -1;
-        return m_pid > 0;
-    }
-
-    // Waits for the program to end by itself; its wait status.
-    int Wait() {
-        int status = -1;
-        if (m_pid > 0) {
-            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            m_pid = -1;
-        }
-        return status;
-    }
-
-    // Returns the exit status, or -1 when the program had to be killed.
-    int Stop() {
-        if (m_pid <= 0)
-            return -1;
-        ::kill(m_pid, SIGTERM);
-        int status = -1;
-        const auto deadline = Clock::now() + 10s;
-        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
-            if (Clock::now() > deadline) {
-                ::kill(m_pid, SIGKILL);
-                ::waitpid(m_pid, &status, 0);
-                status = -1;
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        m_pid = -1;
-        return status;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
+// Ends a program the way a session's end would, so that it leaves nothing behind; a program
+// that does not end in time is killed when its ChildProcess goes.
+void Stop(ChildProcess& child) {
+    if (child.Signal(SIGTERM))
+        child.WaitExit(10s);
+}
 
 // Runs a program to its end; true when it ended with 0.
 bool RunToEnd(const std::string& program, const std::vector<std::string>& args) {
-    Child child(program, args);
-    const int status = child.Wait();
-    return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ChildProcess child(program, args);
+    const std::optional<int> status = child.WaitExit(kStartBound);
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+}
+
+// The minimal program's line that says its dialog has been shown and hidden.
+bool MinimalIsReady(ChildProcess& minimal) {
+    const std::optional<std::string> line = minimal.ReadLine(kStartBound);
+    return line && *line == "ready";
 }
 
 long ResidentKilobytes(pid_t pid) {
@@ -163,41 +105,30 @@ Sample MeasureVelmora(PeerChannel& peer) {
     Sample sample;
     MarkRecord(peer);
     const auto start = Clock::now();
-    Child child(VELMORA_BINARY, {});
-    while (child.Pid() > 0 && PublishedHotkey(peer) == kMark) {
+    ChildProcess child(VELMORA_BINARY, {});
+    while (PublishedHotkey(peer) == kMark) {
         if (Clock::now() - start > kStartBound || !child.Running())
             return sample;
         std::this_thread::sleep_for(100us);
     }
-    if (child.Pid() <= 0)
+    sample.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::this_thread::sleep_for(kSettle);
+    sample.rssKb = ResidentKilobytes(child.Pid());
+    Stop(child);
+    return sample;
+}
+
+// The yardstick: from the spawn to its line on standard output.
+Sample MeasureMinimal() {
+    Sample sample;
+    const auto start = Clock::now();
+    ChildProcess child(MINIMAL_BINARY, {});
+    if (!child.Started() || !MinimalIsReady(child))
         return sample;
     sample.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::this_thread::sleep_for(kSettle);
     sample.rssKb = ResidentKilobytes(child.Pid());
-    return sample;
-}
-
-// The yardstick: from the spawn to its byte on standard output.
-Sample MeasureMinimal() {
-    Sample sample;
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return sample;
-    const auto start = Clock::now();
-    Child child(MINIMAL_BINARY, {}, out[1]);
-    ::close(out[1]);
-    pollfd ready{out[0], POLLIN, 0};
-    char byte = 0;
-    const bool ok = child.Pid() > 0 &&
-                    ::poll(&ready, 1, static_cast<int>(kStartBound / 1ms)) == 1 &&
-                    ::read(out[0], &byte, 1) == 1;
-    const auto end = Clock::now();
-    ::close(out[0]);
-    if (!ok)
-        return sample;
-    sample.startupMs = std::chrono::duration<double, std::milli>(end - start).count();
-    std::this_thread::sleep_for(kSettle);
-    sample.rssKb = ResidentKilobytes(child.Pid());
+    Stop(child);
     return sample;
 }
 
@@ -221,21 +152,10 @@ struct Summary {
 // Both programs idle side by side; the share of one core each used.
 bool MeasureIdle(PeerChannel& peer, int seconds, double& velmoraPercent, double& minimalPercent) {
     MarkRecord(peer);
-    Child velmora(VELMORA_BINARY, {});
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return false;
-    Child minimal(MINIMAL_BINARY, {}, out[1]);
-    ::close(out[1]);
-    pollfd ready{out[0], POLLIN, 0};
-    char byte = 0;
-    const bool minimalUp = ::poll(&ready, 1, static_cast<int>(kStartBound / 1ms)) == 1 &&
-                           ::read(out[0], &byte, 1) == 1;
-    ::close(out[0]);
-    const auto start = Clock::now();
-    while (PublishedHotkey(peer) == kMark && Clock::now() - start < kStartBound)
-        std::this_thread::sleep_for(10ms);
-    if (!minimalUp || PublishedHotkey(peer) == kMark)
+    ChildProcess velmora(VELMORA_BINARY, {});
+    ChildProcess minimal(MINIMAL_BINARY, {});
+    if (!MinimalIsReady(minimal) ||
+        !WaitFor([&peer] { return PublishedHotkey(peer) != kMark; }, kStartBound))
         return false;
     // Past start-up and the hiding of the dialog.
     std::this_thread::sleep_for(3s);
@@ -250,6 +170,8 @@ bool MeasureIdle(PeerChannel& peer, int seconds, double& velmoraPercent, double&
         return false;
     velmoraPercent = 100.0 * static_cast<double>(v1 - v0) / wallNs;
     minimalPercent = 100.0 * static_cast<double>(m1 - m0) / wallNs;
+    Stop(velmora);
+    Stop(minimal);
     return true;
 }
 
