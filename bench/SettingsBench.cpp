@@ -7,6 +7,7 @@
 #include "res/ResourceIds.h"
 
 #include "BenchEnvironment.h"
+#include "support/TestRegistry.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,22 +20,9 @@
 
 namespace {
 
-bool RegisterInstallDir(const std::string& dir) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvath\\velmora", 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
-        return false;
-    const LONG rc =
-        RegSetValueExA(key, "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()),
-                       static_cast<DWORD>(dir.size() + 1));
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS;
-}
-
 void BM_SettingsOkPress(benchmark::State& state) {
     bench::PrepareOnce();
-    if (!RegisterInstallDir(bench::InstallDir())) {
+    if (!testreg::SetInstallPath(bench::InstallDir())) {
         state.SkipWithError("the install directory could not be registered");
         return;
     }

@@ -13,6 +13,7 @@
 #include "support/RecordingPorts.h"
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
+#include "support/TestRegistry.h"
 #include "support/UiHookGuards.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +30,7 @@ public:
 };
 
 inline bool RegisterInstallDir(const std::string& dir) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvath\\velmora", 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
-        return false;
-    const LONG rc =
-        RegSetValueExA(key, "InstallPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()),
-                       static_cast<DWORD>(dir.size() + 1));
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS;
+    return testreg::SetInstallPath(dir);
 }
 
 // option.ini with quiet alerts (no tone, no flash) unless a test asks for them, and the
