@@ -41,7 +41,9 @@ ProfileFile::Line ProfileFile::ParseLine(std::string text) {
         line.kind = Kind::Entry;
         line.name = Trim(trimmed.substr(0, equals));
         std::string_view value = Trim(trimmed.substr(equals + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        // Either kind of quote, as long as the same kind closes the value.
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
             value = value.substr(1, value.size() - 2);
         line.value = value;
     }
@@ -67,11 +69,14 @@ ProfileFile ProfileFile::FromText(std::string_view text) {
 
 ProfileFile::LoadResult ProfileFile::Load(const std::string& fileName, ProfileFile& profile) {
     profile = ProfileFile();
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO under the name must not hold the open until a writer comes.
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Failed;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int status = -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (status = ::fcntl(fd, F_GETFL)) < 0 ||
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return LoadResult::Failed;
     }

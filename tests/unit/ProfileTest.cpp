@@ -100,6 +100,12 @@ std::vector<ReadRow> ReadRows() {
         {"QuotedValueLosesQuotes", "[N]\r\nWAVFILE=\" /a b.wav \"\r\n", "N", "WAVFILE", "", 256,
          " /a b.wav "},
         {"LoneQuoteKept", "[N]\r\nWAVFILE=\"/a b.wav\r\n", "N", "WAVFILE", "", 256, "\"/a b.wav"},
+        {"SingleQuotedValueLosesQuotes", "[HOTKEY]\r\nDISABLE='2'\r\n", "HOTKEY", "DISABLE", "0",
+         256, "2"},
+        {"SingleQuotesKeepInnerBlanks", "[N]\r\nWAVFILE=' /a b.wav '\r\n", "N", "WAVFILE", "", 256,
+         " /a b.wav "},
+        {"MixedQuotesKept", "[N]\r\nK='2\"\r\n", "N", "K", "", 256, "'2\""},
+        {"LoneSingleQuoteKept", "[N]\r\nK='\r\n", "N", "K", "", 256, "'"},
         {"ValueHoldsEquals", "[N]\r\nK=a=b\r\n", "N", "K", "", 256, "a=b"},
         {"LineWithoutEqualsIgnored", "[N]\r\nWAVFILE\r\nK=1\r\n", "N", "WAVFILE", "dflt", 256,
          "dflt"},
@@ -333,6 +339,26 @@ TEST(ProfileWriteTest, UnreadableFileIsNotReplaced) {
     char buffer[16];
     GetPrivateProfileStringA("GENERAL", "Startup", "d", buffer, sizeof buffer, IniPath().c_str());
     EXPECT_EQ(std::string(buffer), "d");
+}
+
+TEST(ProfileWriteTest, FifoIsNeitherWaitedOnNorReplaced) {
+    ASSERT_EQ(::mkfifo(IniPath().c_str(), 0600), 0);
+    // In a child with an alarm: an open that waits for a writer fails instead of hanging.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(10);
+        char buffer[16] = {};
+        GetPrivateProfileStringA("GENERAL", "Startup", "d", buffer, sizeof buffer,
+                                 IniPath().c_str());
+        const bool wrote = WritePrivateProfileStringA("GENERAL", "Startup", "0", IniPath().c_str());
+        ::_exit(std::string(buffer) == "d" && !wrote ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the open blocked";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fs::symlink_status(IniPath()).type(), fs::file_type::fifo);
 }
 
 struct RefusedRow {
