@@ -132,8 +132,9 @@ void CStatsPage::OnClearHistory() {
         return;
     // Truncates only once the file is ours: while another opener holds it nothing changes.
     // Cutting a file is a write here, so it is opened for writing though nothing is written.
+    // Only a regular file: a FIFO or a device under the name is no history to clear.
     CFile file;
-    if (file.Open(path,
-                  CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive | CFile::typeBinary))
+    if (file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive |
+                            CFile::typeBinary | CFile::osRegularFileOnly))
         file.Close();
 }

@@ -1,6 +1,7 @@
 #include "CFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -38,12 +39,16 @@ CFile::~CFile() {
     CFile::Close();
 }
 
-BOOL CFile::Open(LPCSTR fileName, UINT openFlags) {
+BOOL CFile::Open(LPCSTR fileName, UINT openFlags, bool* notFound) {
     Close();
+    if (notFound)
+        *notFound = false;
     if (!fileName || !*fileName)
         return FALSE;
 
-    int flags = O_CLOEXEC;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever.
+    // It is cleared again below once the file is known.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (openFlags & AccessMask) {
     case modeWrite:
         flags |= O_WRONLY;
@@ -62,14 +67,20 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags) {
     bool truncate = (openFlags & modeCreate) && !(openFlags & modeNoTruncate);
 
     PendingDescriptor fd(::open(fileName, flags, 0644));
-    if (fd.Get() < 0)
+    if (fd.Get() < 0) {
+        if (notFound)
+            *notFound = errno == ENOENT || errno == ENOTDIR;
         return FALSE;
+    }
 
     // A directory opens only for reading; opened for writing it has been refused already.
-    // The type is needed too before truncating.
     struct stat st {};
-    if (((flags & O_ACCMODE) == O_RDONLY || truncate) &&
-        (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)))
+    if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode))
+        return FALSE;
+    if ((openFlags & osRegularFileOnly) && !S_ISREG(st.st_mode))
+        return FALSE;
+    int status = ::fcntl(fd.Get(), F_GETFL);
+    if (status < 0 || ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0)
         return FALSE;
 
     // Sharing with nobody takes the file exclusively. Sharing with everybody still takes
@@ -137,6 +148,16 @@ std::uint64_t CFile::GetLength() const {
     if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
         return 0;
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool CFile::SetLength(std::uint64_t length) {
+    if (m_fd < 0 || length > static_cast<std::uint64_t>(INT64_MAX))
+        return false;
+    int rc;
+    do {
+        rc = ::ftruncate(m_fd, static_cast<off_t>(length));
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
 }
 
 void CFile::Close() {

@@ -22,6 +22,9 @@ public:
     static constexpr UINT modeNoTruncate = 0x2000;
     static constexpr UINT typeText = 0x4000;
     static constexpr UINT typeBinary = 0x8000;
+    // An addition of this layer: anything but a regular file (a FIFO, a device, a socket)
+    // is refused. A symbolic link to a regular file is followed as always.
+    static constexpr UINT osRegularFileOnly = 0x100000;
 
     enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
 
@@ -31,8 +34,10 @@ public:
     virtual ~CFile();
 
     // FALSE when the file cannot be opened, is a directory, or another opener holds it
-    // in a way the requested sharing does not allow.
-    BOOL Open(LPCSTR fileName, UINT openFlags);
+    // in a way the requested sharing does not allow. The open itself never waits (a FIFO
+    // without a peer). `notFound`, when given, tells whether it failed because nothing
+    // exists under the name.
+    BOOL Open(LPCSTR fileName, UINT openFlags, bool* notFound = nullptr);
     // Bytes read; fewer than `count` only at the end of the file or on an error.
     virtual UINT Read(void* buffer, UINT count);
     // False when not every byte reached the file.
@@ -41,6 +46,8 @@ public:
     virtual std::uint64_t Seek(std::int64_t offset, UINT from);
     virtual std::uint64_t SeekToEnd() { return Seek(0, end); }
     std::uint64_t GetLength() const;
+    // Cuts or extends the file to `length` bytes; false when that failed.
+    bool SetLength(std::uint64_t length);
     virtual void Close();
     bool IsOpen() const { return m_fd >= 0; }
 

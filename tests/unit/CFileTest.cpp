@@ -192,4 +192,108 @@ TEST(CFileTest, ReadStopsAtTheEndOfTheFile) {
     EXPECT_EQ(file.Read(buffer.data(), 1), 0u);
 }
 
+// Something that is not a regular file under the name a program file has.
+struct NonRegularRow {
+    const char* name;
+    std::string (*make)(); // the path to open, made for the test
+    UINT access;
+};
+
+void PrintTo(const NonRegularRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+std::string MakeFifo() {
+    const std::string path = testenv::Root() + "/fifo";
+    return ::mkfifo(path.c_str(), 0600) == 0 ? path : std::string();
+}
+
+std::string MakeLinkToFifo() {
+    const std::string fifo = MakeFifo();
+    const std::string link = testenv::Root() + "/link-to-fifo";
+    return !fifo.empty() && ::symlink(fifo.c_str(), link.c_str()) == 0 ? link : std::string();
+}
+
+class CFileNonRegular : public ::testing::TestWithParam<NonRegularRow> {};
+
+TEST_P(CFileNonRegular, RefusedWithoutWaitingWhenOnlyRegularFilesAreWanted) {
+    const std::string path = GetParam().make();
+    ASSERT_FALSE(path.empty());
+    const UINT access = GetParam().access;
+    // In a child with an alarm: an open that waits for a FIFO's other end fails the test
+    // (status -1) instead of hanging it.
+    const int status = InChild([&] {
+        ::alarm(10);
+        CFile file;
+        return file.Open(path.c_str(), access | CFile::shareExclusive | CFile::osRegularFileOnly)
+                   ? 1
+                   : 0;
+    });
+    EXPECT_EQ(status, 0) << (status < 0 ? "the open blocked" : "the file was opened");
+}
+
+const NonRegularRow kNonRegularRows[] = {
+    {"FifoForReading", MakeFifo, CFile::modeRead},
+    {"FifoForReadingAndWriting", MakeFifo, CFile::modeReadWrite},
+    {"FifoForWriting", MakeFifo, CFile::modeWrite},
+    {"FifoCreatedOver", MakeFifo, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite},
+    {"LinkToAFifo", MakeLinkToFifo, CFile::modeRead},
+    {"CharacterDevice", [] { return std::string("/dev/null"); }, CFile::modeReadWrite},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CFileNonRegular, ::testing::ValuesIn(kNonRegularRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CFileTest, LinkToARegularFileOpensWhenOnlyRegularFilesAreWanted) {
+    ASSERT_TRUE(testenv::WriteFile(TestFile(), "old"));
+    const std::string link = testenv::Root() + "/link.txt";
+    ASSERT_EQ(::symlink(TestFile().c_str(), link.c_str()), 0);
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(link.c_str(), CFile::modeReadWrite | CFile::shareExclusive |
+                                                CFile::osRegularFileOnly));
+        file.SeekToEnd();
+        // The descriptor blocks again: a whole write goes through in one call.
+        ASSERT_TRUE(file.Write("+new", 4));
+    }
+    EXPECT_EQ(testenv::ReadFile(TestFile()), "old+new");
+}
+
+TEST(CFileTest, OpenTellsAMissingFileFromARefusedOne) {
+    ASSERT_TRUE(testenv::WriteFile(TestFile(), "x"));
+    CFile held;
+    ASSERT_TRUE(held.Open(TestFile().c_str(), CFile::modeRead | CFile::shareExclusive));
+    struct Case {
+        std::string path;
+        bool notFound;
+    };
+    const Case cases[] = {
+        {testenv::Root() + "/missing.txt", true},
+        {testenv::Root() + "/no-folder/missing.txt", true},
+        {TestFile() + "/below-a-file", true},
+        {TestFile(), false}, // held exclusively
+        {testenv::Root(), false},
+    };
+    for (const Case& c : cases) {
+        CFile file;
+        bool notFound = !c.notFound;
+        EXPECT_FALSE(file.Open(c.path.c_str(), CFile::modeRead | CFile::shareExclusive, &notFound))
+            << c.path;
+        EXPECT_EQ(notFound, c.notFound) << c.path;
+    }
+}
+
+TEST(CFileTest, SetLengthCutsAndExtends) {
+    ASSERT_TRUE(testenv::WriteFile(TestFile(), "0123456789"));
+    CFile file;
+    ASSERT_TRUE(file.Open(TestFile().c_str(), CFile::modeReadWrite | CFile::shareExclusive));
+    ASSERT_TRUE(file.SetLength(4));
+    EXPECT_EQ(file.GetLength(), 4u);
+    EXPECT_EQ(testenv::ReadFile(TestFile()), "0123");
+    ASSERT_TRUE(file.SetLength(6));
+    EXPECT_EQ(testenv::ReadFile(TestFile()), std::string("0123\0\0", 6));
+    file.Close();
+    EXPECT_FALSE(file.SetLength(0));
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -471,6 +472,27 @@ TEST(RegistryStoreFileTest, UnreadableStoreReadsAsEmptyAndRefusesWrites) {
     EXPECT_EQ(SetText(root, "x", "y"), ERROR_ACCESS_DENIED);
     EXPECT_TRUE(fs::is_directory(StorePath()));
     EXPECT_TRUE(fs::is_empty(StorePath()));
+}
+
+TEST(RegistryStoreFileTest, FifoInTheStoresPlaceIsNeitherWaitedOnNorReplaced) {
+    fs::create_directories(fs::path(StorePath()).parent_path());
+    ASSERT_EQ(::mkfifo(StorePath().c_str(), 0600), 0);
+    // In a child with an alarm: a read that waits for the FIFO's writer fails, not hangs.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(10);
+        Key key;
+        const bool refused = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kVelmoraKey, 0, KEY_READ,
+                                           key.Out()) == ERROR_FILE_NOT_FOUND &&
+                             Create(HKEY_LOCAL_MACHINE, kVelmoraKey, key) == ERROR_ACCESS_DENIED;
+        ::_exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the store's read blocked";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fs::symlink_status(StorePath()).type(), fs::file_type::fifo);
 }
 
 } // namespace
