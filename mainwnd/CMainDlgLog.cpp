@@ -6,6 +6,8 @@
 #include "platform/CFile.h"
 #include "platform/CTime.h"
 
+#include <cstdint>
+
 void CMainDlg::AppendLog(CString line) {
     if (m_saveLog == 0)
         return;
@@ -17,14 +19,19 @@ void CMainDlg::AppendLog(CString line) {
 
     // Held by another opener, a directory, or a folder we may not write to: this line goes
     // unlogged, silently, and the report is handled all the same.
+    // Only a regular file: a FIFO or a device could block the write for ever while the
+    // record's mutex is held.
+    constexpr UINT kFlags =
+        CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary | CFile::osRegularFileOnly;
     CFile file;
-    if (!file.Open(path, CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary)) {
+    if (!file.Open(path, kFlags)) {
         // Never truncating: a file that appeared since the first try keeps its history.
-        if (!file.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite |
-                                 CFile::shareExclusive | CFile::typeBinary))
+        if (!file.Open(path, kFlags | CFile::modeCreate | CFile::modeNoTruncate))
             return;
     }
-    file.SeekToEnd();
+    const std::uint64_t oldLength = file.GetLength();
+    if (file.SeekToEnd() != oldLength)
+        return;
 
     auto* stats = dynamic_cast<CStatsPage*>(m_tab.m_pages[1]);
     CString text;
@@ -34,7 +41,10 @@ void CMainDlg::AppendLog(CString line) {
     }
     text += line;
     text += "\r\n";
-    // A failed write (a full disk) loses this line only; the report is still handled.
-    file.Write(text.GetString(), static_cast<UINT>(text.GetLength()));
+    // A failed write (a full disk) loses this line only; the report is still handled. No
+    // fragment may stay, or the next line would be glued to it: the file goes back to the
+    // length it had, which nobody else can change while we hold it exclusively.
+    if (!file.Write(text.GetString(), static_cast<UINT>(text.GetLength())))
+        file.SetLength(oldLength);
     file.Close();
 }

@@ -14,16 +14,22 @@
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
 #include "support/TestRegistry.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -164,6 +170,18 @@ TEST_F(ReportLog, ExistingHistoryIsAppendedToNeverRewritten) {
               earlier + Log({"Tuesday, February 25, 2003", "[23:59:50] killed : new"}));
 }
 
+TEST_F(ReportLog, LogTxtLinkedToAFileElsewhereIsAppendedThroughTheLink) {
+    ScopedClock clock([] { return kBeforeMidnight; });
+    const std::string real = testenv::Root() + "/kept-elsewhere.txt";
+    const std::string earlier = Log({"Monday, February 24, 2003", "[10:00:00] killed : old"});
+    ASSERT_TRUE(testenv::WriteFile(real, earlier));
+    fs::create_symlink(real, logPath);
+    Report("new");
+    EXPECT_EQ(testenv::ReadFile(real),
+              earlier + Log({"Tuesday, February 25, 2003", "[23:59:50] killed : new"}));
+    EXPECT_TRUE(fs::is_symlink(logPath));
+}
+
 TEST_F(ReportLog, LogSwitchedOffTouchesNoFile) {
     ScopedClock clock([] { return kBeforeMidnight; });
     dialog.m_saveLog = 0;
@@ -210,10 +228,8 @@ TEST_F(UnwritableLog, InstallDirectoryUnderARegularFile) {
 }
 
 TEST_F(UnwritableLog, ReadOnlyInstallDirectory) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permission bits do not stop root";
     fs::permissions(testenv::InstallDir(), fs::perms::owner_read | fs::perms::owner_exec);
-    ExpectOnlyTheLogLineLost("read-only", "");
+    unprivileged::Run([&] { ExpectOnlyTheLogLineLost("read-only", ""); });
     fs::permissions(testenv::InstallDir(), fs::perms::owner_all);
     EXPECT_FALSE(fs::exists(logPath));
 }
@@ -224,6 +240,47 @@ TEST_F(UnwritableLog, FullDisk) {
     // Every write to it fails as a full disk does.
     fs::create_symlink("/dev/full", logPath);
     ExpectOnlyTheLogLineLost("full", "");
+}
+
+TEST_F(UnwritableLog, LogTxtIsAFifo) {
+    ASSERT_EQ(::mkfifo(logPath.c_str(), 0600), 0);
+    // A reader keeps the FIFO's buffer alive, so that a line written into it would show; a
+    // FIFO that nobody drains would block the writer for ever once full.
+    const int reader = ::open(logPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ExpectOnlyTheLogLineLost("fifo", "");
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "the line was written into the FIFO";
+    ::close(reader);
+    EXPECT_EQ(fs::symlink_status(logPath).type(), fs::file_type::fifo);
+}
+
+TEST_F(UnwritableLog, DiskFullHalfWayLeavesNoFragment) {
+    ScopedClock clock([] { return kBeforeMidnight; });
+    const std::string before = Log({"Monday, February 24, 2003", "[10:00:00] killed : old"});
+    ASSERT_TRUE(testenv::WriteFile(logPath, before));
+    // The file may grow by 10 bytes only, so the write stops part way as on a full disk. A
+    // file size limit binds root too; the child takes it, not this process.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t size = static_cast<rlim_t>(before.size() + 10);
+        struct rlimit limit = {size, size};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(2);
+        dialog.AppendLog("[23:59:50] killed : http://cut.example/");
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(testenv::ReadFile(logPath), before);
+
+    // Space again: the next line is whole and on a line of its own.
+    dialog.AppendLog("[23:59:50] killed : next");
+    EXPECT_EQ(testenv::ReadFile(logPath),
+              before + Log({"Tuesday, February 25, 2003", "[23:59:50] killed : next"}));
 }
 
 TEST_F(UnwritableLog, NoInstallDirectoryKnown) {
