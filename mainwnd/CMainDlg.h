@@ -34,6 +34,9 @@ public:
     int m_saveLog = 1;
     int m_flashCount = 0;
     CString m_installDir;
+    // WhiteList.txt as it existed but could not be read at the last load; a save leaves that
+    // file alone, as the list on the page is not its content. Empty when the load read it.
+    CString m_unreadAllowedList;
     CPageTabCtrl m_tab;
     HICON m_hIcon;
 

@@ -71,7 +71,10 @@ void CMainDlg::LoadSettings() {
     CString listFile;
     listFile.Format("%s/WhiteList.txt", m_installDir.GetString());
     std::vector<CString> lines;
-    if (AllowedListFile::Read(listFile, lines)) {
+    const AllowedListFile::ReadResult listRead = AllowedListFile::Load(listFile, lines);
+    m_unreadAllowedList =
+        listRead == AllowedListFile::ReadResult::Unreadable ? listFile : CString();
+    if (listRead == AllowedListFile::ReadResult::Loaded) {
         if (auto* allowed = dynamic_cast<CAllowedPage*>(m_tab.m_pages[2])) {
             allowed->m_list.ResetContent();
             for (const CString& line : lines)
@@ -121,6 +124,7 @@ void CMainDlg::SaveSettings() {
         }
         CString listFile;
         listFile.Format("%s/WhiteList.txt", installDir.GetString());
-        AllowedListFile::Write(listFile, lines);
+        if (listFile != m_unreadAllowedList)
+            AllowedListFile::Write(listFile, lines);
     }
 }

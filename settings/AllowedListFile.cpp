@@ -6,16 +6,26 @@
 #include <string>
 
 bool AllowedListFile::Read(LPCSTR path, std::vector<CString>& lines) {
+    return Load(path, lines) == ReadResult::Loaded;
+}
+
+AllowedListFile::ReadResult AllowedListFile::Load(LPCSTR path, std::vector<CString>& lines) {
+    if (!path || !*path)
+        return ReadResult::Missing;
     CStdioFile file;
-    if (!path || !file.Open(path, CFile::modeRead | CFile::typeText | CFile::shareExclusive))
-        return false;
+    bool notFound = false;
+    if (!file.Open(path,
+                   CFile::modeRead | CFile::typeText | CFile::shareExclusive |
+                       CFile::osRegularFileOnly,
+                   &notFound))
+        return notFound ? ReadResult::Missing : ReadResult::Unreadable;
 
     std::vector<CString> loaded;
     CString line;
     while (static_cast<int>(loaded.size()) < MaxLines && file.ReadString(line))
         loaded.push_back(line);
     lines = std::move(loaded);
-    return true;
+    return ReadResult::Loaded;
 }
 
 bool AllowedListFile::Write(LPCSTR path, const std::vector<CString>& lines) {

@@ -15,6 +15,11 @@ public:
     // and returns true. False, with `lines` untouched, when the file is missing or
     // another opener holds it.
     static bool Read(LPCSTR path, std::vector<CString>& lines);
+
+    enum class ReadResult { Loaded, Missing, Unreadable };
+    // As Read, telling a missing file from one that exists but could not be read (held by
+    // another opener, no permission, not a regular file).
+    static ReadResult Load(LPCSTR path, std::vector<CString>& lines);
     // Writes every line, however many, each followed by CR LF. The old file is replaced
     // only once the new one is complete: a failed save leaves it whole and returns false.
     static bool Write(LPCSTR path, const std::vector<CString>& lines);

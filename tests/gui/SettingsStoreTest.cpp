@@ -1,7 +1,9 @@
 // Loading and saving the settings: option.ini against the settings table, the pages'
 // controls, the published record, the Run value and its autostart entry, and the install
 // path that gates all of it.
+#include "support/ChildHoldingFile.h"
 #include "support/SettingsDialogFixture.h"
+#include "support/Unprivileged.h"
 
 #include "platform/Profile.h"
 #include "settings/SetRunAtStartup.h"
@@ -450,17 +452,74 @@ INSTANTIATE_TEST_SUITE_P(Registry, SettingsBadInstallPath, ::testing::ValuesIn(B
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(SettingsDialogTest, ReadOnlyInstallFolderStopsLoadAndSave) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write into any folder; the refusal cannot be seen here";
     ASSERT_TRUE(testenv::WriteFile(OptionFile(), "[HOTKEY]\r\nDISABLE=2\r\n"));
     ASSERT_TRUE(RegisterInstall());
     ASSERT_EQ(::chmod(testenv::InstallDir().c_str(), 0555), 0);
-    CreateDialog();
-    EXPECT_EQ(Published().hotkeyIndex, 0);
-    EXPECT_TRUE(dlg.m_installDir.IsEmpty());
-    dlg.SendMessage(WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(testenv::ReadFile(OptionFile()), "[HOTKEY]\r\nDISABLE=2\r\n");
+    unprivileged::Run([&] {
+        CreateDialog();
+        EXPECT_EQ(Published().hotkeyIndex, 0);
+        EXPECT_TRUE(dlg.m_installDir.IsEmpty());
+        dlg.SendMessage(WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(testenv::ReadFile(OptionFile()), "[HOTKEY]\r\nDISABLE=2\r\n");
+    });
     ::chmod(testenv::InstallDir().c_str(), 0755);
+    EXPECT_EQ(testenv::ReadFile(OptionFile()), "[HOTKEY]\r\nDISABLE=2\r\n");
+}
+
+// WhiteList.txt exists but could not be read when the settings were loaded: the page does
+// not hold the user's list, so OK must leave the file as it is.
+class UnreadAllowedList : public SettingsDialogTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(RegisterInstall());
+        ASSERT_TRUE(testenv::WriteFile(AllowedFile(), kBefore));
+    }
+    void TypeAnAddressAndPressOk() {
+        EXPECT_EQ(Allowed().m_list.GetCount(), 0) << "the list was read after all";
+        Allowed().m_list.AddString("typed.example");
+        dlg.SendMessage(WM_COMMAND, IDOK, 0);
+    }
+    static constexpr const char* kBefore = "kept.example\r\nalso.example\r\n";
+};
+
+TEST_F(UnreadAllowedList, NoPermissionToReadIt) {
+    ASSERT_EQ(::chmod(AllowedFile().c_str(), 0), 0);
+    unprivileged::Run([&] {
+        CreateDialog();
+        TypeAnAddressAndPressOk();
+    });
+    ASSERT_EQ(::chmod(AllowedFile().c_str(), 0600), 0);
+    EXPECT_EQ(testenv::ReadFile(AllowedFile()), kBefore);
+}
+
+TEST_F(UnreadAllowedList, HeldByAnotherProgramAtTheLoadThenFree) {
+    {
+        ChildHoldingFile holder(AllowedFile());
+        ASSERT_TRUE(holder.Holding());
+        CreateDialog();
+    }
+    TypeAnAddressAndPressOk();
+    EXPECT_EQ(testenv::ReadFile(AllowedFile()), kBefore);
+    // OK loaded again and could read it this time: from now on the page is the list.
+    ASSERT_EQ(Allowed().m_list.GetCount(), 2);
+    Allowed().m_list.AddString("typed.example");
+    dlg.SendMessage(WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(testenv::ReadFile(AllowedFile()), std::string(kBefore) + "typed.example\r\n");
+}
+
+TEST_F(UnreadAllowedList, NotARegularFile) {
+    ASSERT_EQ(::unlink(AllowedFile().c_str()), 0);
+    ASSERT_EQ(::mkfifo(AllowedFile().c_str(), 0600), 0);
+    CreateDialog(); // a FIFO must not hold the load until a writer comes
+    TypeAnAddressAndPressOk();
+    EXPECT_EQ(fs::symlink_status(AllowedFile()).type(), fs::file_type::fifo);
+}
+
+TEST_F(UnreadAllowedList, MissingAtTheLoadIsCreatedAtOk) {
+    ASSERT_EQ(::unlink(AllowedFile().c_str()), 0);
+    CreateDialog();
+    TypeAnAddressAndPressOk();
+    EXPECT_EQ(testenv::ReadFile(AllowedFile()), "typed.example\r\n");
 }
 
 TEST_F(SettingsDialogTest, InstallPathGoneAfterStartKeepsTheLoadedDirectory) {

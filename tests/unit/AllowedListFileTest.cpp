@@ -2,6 +2,7 @@
 
 #include "platform/CFile.h"
 
+#include "support/ChildHoldingFile.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -173,6 +175,75 @@ const FailedSaveRow kFailedSaveRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Paths, AllowedListFailedSave, ::testing::ValuesIn(kFailedSaveRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct LoadRow {
+    std::string name;
+    bool (*arrange)(); // puts something (or nothing) at ListPath()
+    AllowedListFile::ReadResult expected;
+};
+
+void PrintTo(const LoadRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class AllowedListLoad : public ::testing::TestWithParam<LoadRow> {};
+
+TEST_P(AllowedListLoad, TellsAMissingFileFromAnUnreadableOne) {
+    ASSERT_TRUE(GetParam().arrange());
+    // In a child with an alarm: a load that waits on a FIFO fails instead of hanging.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(10);
+        std::vector<CString> lines = kUntouched;
+        const AllowedListFile::ReadResult result = AllowedListFile::Load(ListPath().c_str(), lines);
+        const bool untouched = Strings(lines) == Strings(kUntouched);
+        if (result == AllowedListFile::ReadResult::Loaded)
+            ::_exit(untouched ? 11 : 10);
+        ::_exit((result == AllowedListFile::ReadResult::Missing ? 20 : 30) + (untouched ? 1 : 0));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the load blocked";
+    const int expected = GetParam().expected == AllowedListFile::ReadResult::Loaded    ? 10
+                         : GetParam().expected == AllowedListFile::ReadResult::Missing ? 21
+                                                                                       : 31;
+    EXPECT_EQ(WEXITSTATUS(status), expected);
+}
+
+const LoadRow kLoadRows[] = {
+    {"Readable", [] { return testenv::WriteFile(ListPath(), "a.example\r\n"); },
+     AllowedListFile::ReadResult::Loaded},
+    {"Missing", [] { return true; }, AllowedListFile::ReadResult::Missing},
+    {"FolderMissing", [] { return std::filesystem::remove(testenv::InstallDir()); },
+     AllowedListFile::ReadResult::Missing},
+    {"Directory", [] { return std::filesystem::create_directory(ListPath()); },
+     AllowedListFile::ReadResult::Unreadable},
+    {"Fifo", [] { return ::mkfifo(ListPath().c_str(), 0600) == 0; },
+     AllowedListFile::ReadResult::Unreadable},
+    {"LinkToAFifo",
+     [] {
+         const std::string fifo = testenv::Root() + "/fifo";
+         return ::mkfifo(fifo.c_str(), 0600) == 0 &&
+                ::symlink(fifo.c_str(), ListPath().c_str()) == 0;
+     },
+     AllowedListFile::ReadResult::Unreadable},
+    {"Device", [] { return ::symlink("/dev/zero", ListPath().c_str()) == 0; },
+     AllowedListFile::ReadResult::Unreadable},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, AllowedListLoad, ::testing::ValuesIn(kLoadRows),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(AllowedListFileTest, LoadOfAFileHeldByAnotherProgramIsUnreadable) {
+    ASSERT_TRUE(testenv::WriteFile(ListPath(), "a.example\r\n"));
+    ChildHoldingFile holder(ListPath());
+    ASSERT_TRUE(holder.Holding());
+    std::vector<CString> lines = kUntouched;
+    EXPECT_EQ(AllowedListFile::Load(ListPath().c_str(), lines),
+              AllowedListFile::ReadResult::Unreadable);
+    EXPECT_EQ(Strings(lines), Strings(kUntouched));
+}
 
 TEST(AllowedListFileTest, SaveFailingHalfWayLeavesTheOldListWhole) {
     const std::string old = Joined(Numbered(40), "\r\n");

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 
 #include "support/TestEnvironment.h"
+#include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -150,16 +151,23 @@ INSTANTIATE_TEST_SUITE_P(Values, InstallPathRead, ::testing::ValuesIn(Rows()),
                          [](const auto& info) { return info.param.name; });
 
 TEST(InstallPathReadTest, ReadOnlyDirectoryIsRefused) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write into any directory; the refusal cannot be seen here";
     const std::string dir = testenv::InstallDir() + "/locked";
     fs::create_directory(dir);
     ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
     StorePath(dir);
-    CString path;
-    EXPECT_FALSE(InstallPath::Read(path));
-    EXPECT_FALSE(IsWritableDirectory(dir.c_str()));
+    unprivileged::Run([&] {
+        CString path("before");
+        EXPECT_FALSE(InstallPath::Read(path));
+        EXPECT_EQ(path.str(), "before");
+        EXPECT_FALSE(IsWritableDirectory(dir.c_str()));
+    });
     ::chmod(dir.c_str(), 0755);
+    // The same directory with its bits opened is taken: the refusal came from the bits.
+    unprivileged::Run([&] {
+        CString path;
+        EXPECT_TRUE(InstallPath::Read(path));
+        EXPECT_EQ(path.str(), dir);
+    });
 }
 
 TEST(InstallPathReadTest, ValueStoredWithoutZeroIsCutAtTheBuffer) {
