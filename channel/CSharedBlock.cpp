@@ -1,6 +1,7 @@
 #include "CSharedBlock.h"
 
 #include "platform/Kernel.h"
+#include "platform/MappedMemory.h"
 
 #include <cstring>
 
@@ -72,4 +73,25 @@ void CSharedBlock::Unlock() {
 
 LPVOID CSharedBlock::GetView() const {
     return m_mapped ? m_pView : nullptr;
+}
+
+bool CSharedBlock::ReadView(std::size_t offset, void* target, std::size_t count) const {
+    const auto* view = static_cast<const unsigned char*>(GetView());
+    if (!view || !target || offset > m_size || count > m_size - offset)
+        return false;
+    return MappedMemory::Copy(target, view + offset, count);
+}
+
+bool CSharedBlock::WriteView(std::size_t offset, const void* source, std::size_t count) {
+    auto* view = static_cast<unsigned char*>(GetView());
+    if (!view || !source || offset > m_size || count > m_size - offset)
+        return false;
+    return MappedMemory::Copy(view + offset, source, count);
+}
+
+bool CSharedBlock::FillView(std::size_t offset, unsigned char value, std::size_t count) {
+    auto* view = static_cast<unsigned char*>(GetView());
+    if (!view || offset > m_size || count > m_size - offset)
+        return false;
+    return MappedMemory::Fill(view + offset, value, count);
 }

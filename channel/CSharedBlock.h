@@ -3,6 +3,8 @@
 
 #include "platform/WinTypes.h"
 
+#include <cstddef>
+
 class CSharedBlock {
 public:
     CSharedBlock();
@@ -25,6 +27,15 @@ public:
 
     // The mapped view, or nullptr when none is mapped.
     LPVOID GetView() const;
+
+    // Copies between the mapped view and the caller's memory, `count` bytes at `offset`.
+    // False, with the caller's side or the view left as far as it was reached, when nothing
+    // is mapped, the range leaves the view, or another process cut the file behind the view
+    // short. Every access of the program goes through these, so such a file costs that
+    // step only.
+    bool ReadView(std::size_t offset, void* target, std::size_t count) const;
+    bool WriteView(std::size_t offset, const void* source, std::size_t count);
+    bool FillView(std::size_t offset, unsigned char value, std::size_t count);
 
     // Mutex name = section name + "Mutex", and both need their zero in 256 bytes.
     static constexpr int MaxNameLength = 250;

@@ -145,20 +145,19 @@ void CMainDlg::OnToggleBlocking() {
         m_block.disabled = 0;
         m_tray.SetTrayIcon(static_cast<UINT>(IDR_MAINFRAME));
     }
-    if (auto* view = static_cast<char*>(m_shared.GetView()))
-        std::memcpy(view + offsetof(ControlBlock, disabled),
-                    reinterpret_cast<const char*>(&m_block) + offsetof(ControlBlock, disabled),
-                    sizeof m_block - offsetof(ControlBlock, disabled));
+    m_shared.WriteView(offsetof(ControlBlock, disabled),
+                       reinterpret_cast<const char*>(&m_block) + offsetof(ControlBlock, disabled),
+                       sizeof m_block - offsetof(ControlBlock, disabled));
 }
 
 void CMainDlg::OnExit() {
     {
         SharedLock lock(m_shared);
         m_block.disabled = 1;
-        if (auto* view = static_cast<char*>(m_shared.GetView()))
-            std::memcpy(view + offsetof(ControlBlock, disabled),
-                        reinterpret_cast<const char*>(&m_block) + offsetof(ControlBlock, disabled),
-                        sizeof m_block - offsetof(ControlBlock, disabled));
+        m_shared.WriteView(offsetof(ControlBlock, disabled),
+                           reinterpret_cast<const char*>(&m_block) +
+                               offsetof(ControlBlock, disabled),
+                           sizeof m_block - offsetof(ControlBlock, disabled));
     }
     CDialog::OnCancel();
 }

@@ -14,18 +14,17 @@ constexpr std::size_t kSettingsOffset = offsetof(ControlBlock, disabled);
 constexpr std::size_t kTextSize = sizeof(ControlBlock::reportText);
 } // namespace
 
+// Every access of the view goes through the block's guarded copies: a record file that
+// another process cut short fails that access only, and the step is skipped.
 void CMainDlg::PublishWholeRecord() {
     SharedLock lock(m_shared);
-    if (void* view = m_shared.GetView())
-        std::memcpy(view, &m_block, sizeof m_block);
+    m_shared.WriteView(0, &m_block, sizeof m_block);
 }
 
 void CMainDlg::PublishControlBlock() {
     SharedLock lock(m_shared);
-    if (auto* view = static_cast<char*>(m_shared.GetView()))
-        std::memcpy(view + kSettingsOffset,
-                    reinterpret_cast<const char*>(&m_block) + kSettingsOffset,
-                    sizeof m_block - kSettingsOffset);
+    m_shared.WriteView(kSettingsOffset, reinterpret_cast<const char*>(&m_block) + kSettingsOffset,
+                       sizeof m_block - kSettingsOffset);
 }
 
 CString CMainDlg::FormatReportLine(std::time_t when, const char* text, std::size_t length) {
@@ -39,10 +38,10 @@ CString CMainDlg::FormatReportLine(std::time_t when, const char* text, std::size
 void CMainDlg::PollReports() {
     // Held from the copy to the clear, on every way out.
     SharedLock lock(m_shared);
-    void* view = m_shared.GetView();
-    if (!view)
+    ControlBlock copy;
+    if (!m_shared.ReadView(0, &copy, sizeof copy))
         return;
-    std::memcpy(&m_block, view, sizeof m_block);
+    m_block = copy;
     if (m_block.reportText[0] == '\0')
         return;
 
@@ -60,6 +59,6 @@ void CMainDlg::PollReports() {
     if (auto* stats = dynamic_cast<CStatsPage*>(m_tab.m_pages[1]))
         stats->m_list.AddString(line);
 
-    std::memset(view, 0, kTextSize);
+    m_shared.FillView(0, 0, kTextSize);
     std::memset(m_block.reportText, 0, kTextSize);
 }

@@ -187,6 +187,38 @@ TEST_F(MainDlgPollTest, ReportWhileHiddenReachesTheHiddenPage) {
     EXPECT_TRUE(m_stats->IsWindowVisible());
 }
 
+// Another process cuts the record file to nothing under the running dialog: every step that
+// touches the record is skipped, the dialog goes on, and once the file has its size again
+// the next report is handled as usual.
+TEST_F(MainDlgPollTest, RecordFileCutShortSkipsTheStepsAndTheDialogGoesOn) {
+    const std::string record = testenv::RuntimeDir() + "/Varnel";
+    peer.PlaceReport("before-the-cut.example");
+    ASSERT_EQ(::truncate(record.c_str(), 0), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // In a child: a bus error ends the child, and the test says so, not the test run.
+        ::alarm(30);
+        Poll();
+        dlg.SendMessage(WM_COMMAND, ID_TOGGLE_BLOCKING, 0);
+        dlg.PublishControlBlock();
+        ::_exit(Lines().empty() ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a line came from nowhere";
+
+    // The same, here: the dialog lives on, its view still in place.
+    Poll();
+    EXPECT_TRUE(Lines().empty());
+    ASSERT_EQ(::truncate(record.c_str(), sizeof(ControlBlock)), 0);
+    peer.PlaceReport("after.example");
+    Poll();
+    EXPECT_EQ(Lines(), std::vector<std::string>{"[09:05:07] killed : after.example"});
+    EXPECT_EQ(peer.ReportText(), "");
+}
+
 // A peer process that died holding the mutex leaves it abandoned: the next poll owns it,
 // handles the report and releases it in a good state.
 TEST_F(MainDlgPollTest, PeerThatDiedHoldingTheMutexIsTakenOver) {
