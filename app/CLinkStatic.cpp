@@ -9,6 +9,29 @@
 namespace {
 constexpr std::size_t kBufferSize = 520;
 constexpr LONG kValueSize = 260;
+
+// What a user types for a web page: "www.example.com", "example.com/popup.htm". No scheme
+// ("scheme://" or "mailto:"), and the start of a host name rather than of a path or an
+// option; blanks and control characters belong to no host.
+bool LooksLikeHostAddress(const std::string& text) {
+    if (text.empty() || text.find("://") != std::string::npos)
+        return false;
+    static const char mailto[] = "mailto:";
+    bool isMailto = text.size() >= sizeof mailto - 1;
+    for (std::size_t i = 0; isMailto && i < sizeof mailto - 1; ++i)
+        isMailto = (text[i] | 0x20) == mailto[i];
+    if (isMailto)
+        return false;
+    const auto first = static_cast<unsigned char>(text[0]);
+    const bool hostStart = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') ||
+                           (first >= '0' && first <= '9') || first >= 0x80;
+    if (!hostStart)
+        return false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F)
+            return false;
+    return true;
+}
 } // namespace
 
 LONG CLinkStatic::ReadDefaultValue(HKEY root, LPCSTR subKey, LPSTR value) {
@@ -28,8 +51,15 @@ LONG CLinkStatic::ReadDefaultValue(HKEY root, LPCSTR subKey, LPSTR value) {
 }
 
 int CLinkStatic::OpenAddress(LPCSTR address, int showCommand) {
-    const int shellResult =
+    int shellResult =
         ShellResult(ShellExecuteA(nullptr, "open", address, nullptr, nullptr, showCommand));
+    // Not an existing path and no scheme: the shell takes neither, but the user means a
+    // web address. The fallback below still gets the address as it was given.
+    if (shellResult == ERROR_FILE_NOT_FOUND && address && LooksLikeHostAddress(address)) {
+        const std::string web = std::string("http://") + address;
+        shellResult =
+            ShellResult(ShellExecuteA(nullptr, "open", web.c_str(), nullptr, nullptr, showCommand));
+    }
     if (static_cast<unsigned>(shellResult) > 32)
         return shellResult;
 

@@ -236,6 +236,59 @@ TEST(OpenAddress, FailedStartReturnsTheStartsError) {
     EXPECT_EQ(CLinkStatic::OpenAddress("http://a/", SW_SHOW), ERROR_FILE_NOT_FOUND);
 }
 
+// --- Addresses without a scheme ------------------------------------------------------------
+
+// What the user typed, and what the shell is then asked to open. A path that exists is opened
+// as it is; one that names nothing, an option or a blank is never turned into a web address.
+struct SchemelessRow {
+    const char* name;
+    std::string address;
+    std::vector<std::string> opened; // the shell's "open" calls, in order
+};
+
+const SchemelessRow kSchemelessRows[] = {
+    {"HostName", "www.example.com", {"http://www.example.com"}},
+    {"HostAndPage", "example.com/popup.htm", {"http://example.com/popup.htm"}},
+    {"HostWithPort", "localhost:8080/ad", {"http://localhost:8080/ad"}},
+    {"ExistingRelativePath", "page.htm", {"page.htm"}},
+    {"MissingAbsolutePath", "/no/such/page.htm", {}},
+    {"MissingDotPath", "./gone.htm", {}},
+    {"LeadingDash", "-remote", {}},
+    {"Blank", "www.a.example b", {}},
+    {"WithScheme", "https://www.example.com", {"https://www.example.com"}},
+    {"Mail", "MailTo:me@example.com", {"MailTo:me@example.com"}},
+};
+
+class OpenAddressWithoutScheme : public ::testing::TestWithParam<SchemelessRow> {};
+
+TEST_P(OpenAddressWithoutScheme, OpensAWebAddressOnlyWhereTheUserMeantOne) {
+    const std::string work = testenv::Root() + "/work";
+    fs::create_directories(work);
+    ASSERT_TRUE(testenv::WriteFile(work + "/page.htm", "<html></html>"));
+    CurrentDirectory cd(work);
+    RecordingShell shell;
+
+    CLinkStatic::OpenAddress(GetParam().address.c_str(), SW_SHOW);
+
+    std::vector<ShellCall> expected;
+    for (const std::string& target : GetParam().opened)
+        expected.push_back(ShellCall::Open(target));
+    EXPECT_EQ(shell.calls, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OpenAddressWithoutScheme, ::testing::ValuesIn(kSchemelessRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenAddress, WebAddressTheShellCannotOpenGoesToTheRegisteredBrowserAsTyped) {
+    RecordingShell shell;
+    shell.openResult = SE_ERR_NOASSOC;
+    ASSERT_TRUE(testreg::RegisterHtmCommand("x-www-browser \"%1\""));
+    EXPECT_EQ(CLinkStatic::OpenAddress("www.example.com", SW_SHOW), static_cast<int>(WINEXEC_OK));
+    EXPECT_EQ(shell.calls,
+              (std::vector<ShellCall>{ShellCall::Open("http://www.example.com"),
+                                      ShellCall::Spawn({"x-www-browser", "www.example.com"})}));
+}
+
 // --- The 520-byte command line ---------------------------------------------------------------
 
 // "/opt/b" + blank + quoted address: the line holds address length + 9 bytes. The

@@ -1,13 +1,19 @@
-// The installer's registry step: records where Velmora's data files live.
+// The installer's registry step: records where Velmora's data files live, and which
+// program opens web pages when the desktop's opener cannot.
 //
-//   velmora-setup install-path DIR   creates DIR if needed and stores its absolute path
+//   velmora-setup install-path DIR   creates DIR if needed and stores its absolute path,
+//                                    then registers the web browser as web-browser does
+//   velmora-setup web-browser        registers the system's web browser for ".htm" pages,
+//                                    unless a program is registered for them already
 //   velmora-setup show               prints the stored path
 #include "platform/Registry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -17,8 +23,11 @@ constexpr const char* kValueName = "InstallPath";
 // The program reads the value into a 200-byte buffer, terminator included.
 constexpr std::size_t kReaderBuffer = 200;
 
+constexpr const char* kPageType = "htmlfile";
+
 int Usage() {
     std::fprintf(stderr, "usage: velmora-setup install-path DIR\n"
+                         "       velmora-setup web-browser\n"
                          "       velmora-setup show\n");
     return 2;
 }
@@ -38,6 +47,74 @@ public:
 private:
     HKEY m_key = nullptr;
 };
+
+// The default value of HKEY_CLASSES_ROOT\`subKey`, empty when there is none.
+std::string DefaultValue(const std::string& subKey) {
+    KeyHandle key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
+        return {};
+    char data[1024] = {};
+    DWORD size = sizeof data - 1;
+    DWORD type = REG_NONE;
+    if (RegQueryValueExA(key.Get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data),
+                         &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return {};
+    return std::string(data);
+}
+
+bool SetDefaultValue(const std::string& subKey, const std::string& text) {
+    KeyHandle key;
+    DWORD disposition = 0;
+    LONG rc = RegCreateKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.Out(), &disposition);
+    if (rc == ERROR_SUCCESS)
+        rc = RegSetValueExA(key.Get(), nullptr, 0, REG_SZ,
+                            reinterpret_cast<const BYTE*>(text.c_str()),
+                            static_cast<DWORD>(text.size() + 1));
+    return rc == ERROR_SUCCESS;
+}
+
+// Whether an executable file of that name is found in PATH, as starting it would find it.
+bool InPath(const char* name) {
+    namespace fs = std::filesystem;
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (true) {
+        const std::size_t colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        if (!dir.empty()) {
+            std::error_code ec;
+            const fs::path candidate = fs::path(dir) / name;
+            const fs::perms perms = fs::status(candidate, ec).permissions();
+            if (!ec && fs::is_regular_file(candidate, ec) &&
+                (perms & (fs::perms::owner_exec | fs::perms::group_exec |
+                          fs::perms::others_exec)) != fs::perms::none)
+                return true;
+        }
+        if (colon == std::string_view::npos)
+            return false;
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+// The program started for a ".htm" page when the desktop's opener refuses an address. A
+// program registered already (by the user or another installer) is left as it is.
+int WebBrowser() {
+    const std::string registeredType = DefaultValue(".htm");
+    if (!registeredType.empty() && !DefaultValue(registeredType + "\\shell\\open\\command").empty())
+        return 0;
+    // Debian's choice of web browser; sensible-browser also asks $BROWSER and the desktop.
+    const std::string command =
+        std::string(InPath("x-www-browser") ? "x-www-browser" : "sensible-browser") + " \"%1\"";
+    const std::string type = registeredType.empty() ? kPageType : registeredType;
+    if ((registeredType.empty() && !SetDefaultValue(".htm", type)) ||
+        !SetDefaultValue(type + "\\shell\\open\\command", command)) {
+        std::fprintf(stderr, "velmora-setup: cannot register the web browser for .htm pages\n");
+        return 1;
+    }
+    return 0;
+}
 
 int InstallPath(const char* dirArgument) {
     namespace fs = std::filesystem;
@@ -75,6 +152,9 @@ int InstallPath(const char* dirArgument) {
                      static_cast<int>(rc));
         return 1;
     }
+    // The data directory is what the program cannot do without; a browser that could not be
+    // registered was reported and leaves only the fallback for addresses unset.
+    WebBrowser();
     return 0;
 }
 
@@ -105,5 +185,7 @@ int main(int argc, char** argv) {
         return InstallPath(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "show") == 0)
         return Show();
+    if (argc == 2 && std::strcmp(argv[1], "web-browser") == 0)
+        return WebBrowser();
     return Usage();
 }
