@@ -7,7 +7,11 @@
 
 void SetRunAtStartup(int enable) {
     char path[256] = {};
-    GetModuleFileNameA(nullptr, path, 256);
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    // A path cut to fit names a program that does not exist: registering it would start
+    // nothing at the next session, so the registration stays as it was.
+    if (enable == 1 && (length == 0 || length >= sizeof path))
+        return;
 
     static const char* const levels[] = {"SoftWare", "Microsoft", "Windows", "CurrentVersion",
                                          "Run"};

@@ -2,5 +2,6 @@
 #pragma once
 
 // 1 registers the running executable under the Run key; any other number removes it.
-// Silent: a refused or failed change leaves the registration as it was.
+// Silent: a refused or failed change leaves the registration as it was, and so does 1 when
+// the executable's path does not fit in 255 bytes.
 void SetRunAtStartup(int enable);

@@ -5,17 +5,24 @@
 #include "support/ChildProcess.h"
 #include "support/MainDialogHarness.h"
 #include "support/RecordPeer.h"
+#include "support/SettingsDialogFixture.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -305,6 +312,106 @@ TEST_F(EndToEndTest, SectionLeftByACrashedRunIsClearedAtStart) {
         << "the stale text was not handled";
     EXPECT_TRUE(ExitedCleanly(Stop(*velmora)));
 }
+
+// The README's way for a peer to tell whether Velmora runs, call for call.
+bool TitleLockSaysRunning() {
+    const std::string path = testenv::RuntimeDir() + "/window-Velmora";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    const bool running = ours && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return running;
+}
+
+TEST_F(EndToEndTest, PeerTellsARunningVelmoraByTheTitleLockNotByDisabled) {
+    EXPECT_FALSE(TitleLockSaysRunning());
+    auto velmora = StartVelmora();
+    ASSERT_TRUE(WaitUntilRunning(*velmora)) << velmora->StandardError();
+    EXPECT_TRUE(TitleLockSaysRunning());
+    EXPECT_EQ(peer.Read().disabled, 0);
+
+    ASSERT_TRUE(velmora->Signal(SIGKILL));
+    ASSERT_TRUE(velmora->WaitExit(kExitBound).has_value());
+    EXPECT_FALSE(TitleLockSaysRunning());
+    EXPECT_EQ(peer.Read().disabled, 0) << "a killed Velmora publishes nothing";
+
+    // The probes above took the lock shared for a moment only: the next start gets its title.
+    auto next = StartVelmora();
+    ASSERT_TRUE(WaitUntilRunning(*next)) << next->StandardError();
+    EXPECT_TRUE(TitleLockSaysRunning());
+    EXPECT_TRUE(ExitedCleanly(Stop(*next)));
+    EXPECT_FALSE(TitleLockSaysRunning());
+}
+
+TEST_F(EndToEndTest, RecordFileCutToNothingWhileRunning) {
+    auto velmora = StartVelmora();
+    ASSERT_TRUE(WaitUntilRunning(*velmora)) << velmora->StandardError();
+    const std::string record = testenv::RuntimeDir() + "/Varnel";
+    ASSERT_EQ(::truncate(record.c_str(), 0), 0);
+    // Polls come and find nothing to read; this process keeps off its own view meanwhile.
+    EXPECT_FALSE(WaitFor([&] { return !velmora->Running(); }, 2500ms))
+        << "ended while the file was cut short: " << velmora->StandardError();
+    ASSERT_TRUE(velmora->Running());
+
+    // The file gets its size back (zero-filled): reports flow again.
+    ASSERT_EQ(::truncate(record.c_str(), sizeof(ControlBlock)), 0);
+    ASSERT_EQ(RunVarnel({"report", "after-the-cut.example"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return LoggedReports().size() == 1; }, kProtocolBound));
+    EXPECT_EQ(LoggedReports(), std::vector<std::string>{"after-the-cut.example"});
+    EXPECT_TRUE(ExitedCleanly(Stop(*velmora)));
+}
+
+// The program at a path of 256 bytes or more, with "start with the session" chosen: the path
+// cannot be registered whole, so no registration is written and an earlier one stays.
+class EndToEndLongPathTest : public EndToEndTest,
+                             public ::testing::WithParamInterface<std::optional<std::string>> {};
+
+TEST_P(EndToEndLongPathTest, NoCutPathIsRegisteredToStartWithTheSession) {
+    const std::string dir =
+        testenv::Root() + "/" + std::string(200, 'd') + "/" + std::string(40, 'e');
+    const std::string program = dir + "/velmora";
+    ASSERT_GE(program.size(), 256u);
+    fs::create_directories(dir);
+    fs::copy_file(VELMORA_BINARY, program);
+    std::string options = QuietOptions();
+    options.replace(options.find("Startup=0"), 9, "Startup=1");
+    ASSERT_TRUE(testenv::WriteFile(OptionFile(), options));
+
+    if (GetParam()) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, settingstest::kRunKey, 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::string& value = *GetParam();
+        ASSERT_EQ(RegSetValueExA(key, "velmora", 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(value.c_str()),
+                                 static_cast<DWORD>(value.size() + 1)),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    const std::string entryBefore = testenv::ReadFile(settingstest::AutostartEntry());
+    ASSERT_EQ(testenv::Exists(settingstest::AutostartEntry()), GetParam().has_value());
+
+    if (peer.Open())
+        peer.Write(offsetof(ControlBlock, hotkeyIndex), std::string("\xFF\xFF\xFF\xFF", 4));
+    ChildProcess velmora(program, {}, ChildEnvironment());
+    ASSERT_TRUE(WaitUntilRunning(velmora)) << velmora.StandardError();
+    EXPECT_TRUE(ExitedCleanly(Stop(velmora)));
+
+    EXPECT_EQ(settingstest::RunValue(), GetParam());
+    EXPECT_EQ(testenv::Exists(settingstest::AutostartEntry()), GetParam().has_value());
+    EXPECT_EQ(testenv::ReadFile(settingstest::AutostartEntry()), entryBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registrations, EndToEndLongPathTest,
+                         ::testing::Values(std::nullopt, std::string(VELMORA_BINARY)),
+                         [](const auto& info) {
+                             return std::string(info.param ? "EarlierEntryStays"
+                                                           : "NoEntryWritten");
+                         });
 
 TEST_F(EndToEndTest, InstallDirectoryThatDisappearsWhileRunning) {
     auto velmora = StartVelmora();
