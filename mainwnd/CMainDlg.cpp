@@ -7,6 +7,8 @@
 #include "platform/User.h"
 #include "res/ResourceIds.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -103,9 +105,12 @@ void CMainDlg::OnTimer(UINT_PTR id) {
     switch (id) {
     case kPollTimer:
         PollReports();
+        LookForNotificationArea();
         break;
     case kHideTimer:
-        if (!m_hiddenOnce) {
+        // Without a tray icon a hidden window could never be reached again: it stays
+        // minimised, with its taskbar button.
+        if (!m_hiddenOnce && m_tray.IsIconShown()) {
             m_hiddenOnce = true;
             ShowWindow(SW_HIDE);
         }
@@ -116,6 +121,21 @@ void CMainDlg::OnTimer(UINT_PTR id) {
         break;
     default:
         break;
+    }
+}
+
+void CMainDlg::PutAway() {
+    ShowWindow(m_tray.IsIconShown() ? SW_HIDE : SW_MINIMIZE);
+}
+
+void CMainDlg::LookForNotificationArea() {
+    if (m_tray.IsIconShown() || !m_tray.RetryAddTrayIcon())
+        return;
+    // A tray host has come (a panel that started after us): from now on the window lives
+    // hidden behind the icon, as it would have from the start. One the user has open stays.
+    if (IsIconic()) {
+        m_hiddenOnce = true;
+        ShowWindow(SW_HIDE);
     }
 }
 
@@ -138,6 +158,8 @@ void CMainDlg::OnShowAllowed() {
 
 void CMainDlg::OnToggleBlocking() {
     SharedLock lock(m_shared);
+    if (!lock.Owned())
+        return;
     if (m_block.disabled == 0) {
         m_block.disabled = 1;
         m_tray.SetTrayIcon(static_cast<UINT>(IDI_OFF));
@@ -155,10 +177,21 @@ void CMainDlg::OnExit() {
     {
         SharedLock lock(m_shared);
         m_block.disabled = 1;
-        if (auto* view = static_cast<char*>(m_shared.GetView()))
-            std::memcpy(view + offsetof(ControlBlock, disabled),
-                        reinterpret_cast<const char*>(&m_block) + offsetof(ControlBlock, disabled),
-                        sizeof m_block - offsetof(ControlBlock, disabled));
+        if (auto* view = static_cast<char*>(m_shared.GetView())) {
+            if (lock.Owned()) {
+                std::memcpy(view + offsetof(ControlBlock, disabled),
+                            reinterpret_cast<const char*>(&m_block) +
+                                offsetof(ControlBlock, disabled),
+                            sizeof m_block - offsetof(ControlBlock, disabled));
+            } else {
+                // The session ends while a peer keeps the mutex: the peer must still learn
+                // that blocking is off. One aligned store, which no reader can see half-made;
+                // nothing else is touched without the lock.
+                std::atomic_ref<std::int32_t>(
+                    *reinterpret_cast<std::int32_t*>(view + offsetof(ControlBlock, disabled)))
+                    .store(1, std::memory_order_release);
+            }
+        }
     }
     CDialog::OnCancel();
 }
@@ -178,7 +211,7 @@ void CMainDlg::OnOK() {
     }
     SaveSettings();
     LoadSettings();
-    ShowWindow(SW_HIDE);
+    PutAway();
 }
 
 void CMainDlg::OnCancel() {
@@ -187,7 +220,7 @@ void CMainDlg::OnCancel() {
         CDialog::OnCancel();
         return;
     }
-    ShowWindow(SW_HIDE);
+    PutAway();
 }
 
 void CMainDlg::OnPaint() {

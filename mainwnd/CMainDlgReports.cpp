@@ -16,12 +16,16 @@ constexpr std::size_t kTextSize = sizeof(ControlBlock::reportText);
 
 void CMainDlg::PublishWholeRecord() {
     SharedLock lock(m_shared);
+    if (!lock.Owned())
+        return;
     if (void* view = m_shared.GetView())
         std::memcpy(view, &m_block, sizeof m_block);
 }
 
 void CMainDlg::PublishControlBlock() {
     SharedLock lock(m_shared);
+    if (!lock.Owned())
+        return;
     if (auto* view = static_cast<char*>(m_shared.GetView()))
         std::memcpy(view + kSettingsOffset,
                     reinterpret_cast<const char*>(&m_block) + kSettingsOffset,
@@ -40,7 +44,7 @@ void CMainDlg::PollReports() {
     // Held from the copy to the clear, on every way out.
     SharedLock lock(m_shared);
     void* view = m_shared.GetView();
-    if (!view)
+    if (!view || !lock.Owned())
         return;
     std::memcpy(&m_block, view, sizeof m_block);
     if (m_block.reportText[0] == '\0')
