@@ -8,8 +8,10 @@ CBlockerApp::CBlockerApp() = default;
 
 BOOL CBlockerApp::InitInstance() {
     AfxEnableControlContainer();
-    // A running copy keeps its title while it lives; a new one leaves without a trace.
-    if (FindWindowA(nullptr, "Velmora"))
+    // A running copy keeps its title while it lives; a new one leaves without a trace. The
+    // check and the taking of the title are one step, so that of copies started at the same
+    // moment exactly one goes on.
+    if (!ReserveWindowTitle("Velmora"))
         return FALSE;
     SetRegistryKey("Trennic");
     Enable3dControlsStatic();

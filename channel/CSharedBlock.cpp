@@ -67,6 +67,11 @@ bool CSharedBlock::Lock(DWORD timeout) {
     return WaitForSingleObject(m_hMutex, timeout) == WAIT_OBJECT_0;
 }
 
+bool CSharedBlock::Acquire(DWORD timeout) {
+    const DWORD result = WaitForSingleObject(m_hMutex, timeout);
+    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
 void CSharedBlock::Unlock() {
     ReleaseMutex(m_hMutex);
 }

@@ -23,6 +23,10 @@ public:
     // wait, or a mutex abandoned by an owner that died; in that last case the caller owns
     // it now and must Unlock as usual.
     bool Lock(DWORD timeout);
+    // Waits until the caller owns the mutex, handed over normally or taken over from an
+    // owner that died. False when the wait timed out, failed, or was given up because the
+    // session is ending; the caller then does not own it and must not Unlock.
+    bool Acquire(DWORD timeout = INFINITE);
     void Unlock();
 
     // The mapped view, or nullptr when none is mapped.

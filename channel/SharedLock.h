@@ -3,17 +3,23 @@
 
 #include "CSharedBlock.h"
 
-#include "platform/WinTypes.h"
-
 class SharedLock {
 public:
-    // Waits without limit; an abandoned mutex is taken over like a normal handover.
-    explicit SharedLock(CSharedBlock& block) : m_block(block) { m_block.Lock(INFINITE); }
-    ~SharedLock() { m_block.Unlock(); }
+    // Waits without limit; an abandoned mutex is taken over like a normal handover. The
+    // wait is given up only when the session is ending: Owned() then tells the caller to
+    // leave the record alone.
+    explicit SharedLock(CSharedBlock& block) : m_block(block), m_owned(block.Acquire()) {}
+    ~SharedLock() {
+        if (m_owned)
+            m_block.Unlock();
+    }
 
     SharedLock(const SharedLock&) = delete;
     SharedLock& operator=(const SharedLock&) = delete;
 
+    bool Owned() const { return m_owned; }
+
 private:
     CSharedBlock& m_block;
+    bool m_owned;
 };

@@ -7,6 +7,8 @@
 #include "platform/User.h"
 #include "res/ResourceIds.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -103,9 +105,12 @@ void CMainDlg::OnTimer(UINT_PTR id) {
     switch (id) {
     case kPollTimer:
         PollReports();
+        LookForNotificationArea();
         break;
     case kHideTimer:
-        if (!m_hiddenOnce) {
+        // Without a tray icon a hidden window could never be reached again: it stays
+        // minimised, with its taskbar button.
+        if (!m_hiddenOnce && m_tray.IsIconShown()) {
             m_hiddenOnce = true;
             ShowWindow(SW_HIDE);
         }
@@ -116,6 +121,21 @@ void CMainDlg::OnTimer(UINT_PTR id) {
         break;
     default:
         break;
+    }
+}
+
+void CMainDlg::PutAway() {
+    ShowWindow(m_tray.IsIconShown() ? SW_HIDE : SW_MINIMIZE);
+}
+
+void CMainDlg::LookForNotificationArea() {
+    if (m_tray.IsIconShown() || !m_tray.RetryAddTrayIcon())
+        return;
+    // A tray host has come (a panel that started after us): from now on the window lives
+    // hidden behind the icon, as it would have from the start. One the user has open stays.
+    if (IsIconic()) {
+        m_hiddenOnce = true;
+        ShowWindow(SW_HIDE);
     }
 }
 
@@ -138,6 +158,8 @@ void CMainDlg::OnShowAllowed() {
 
 void CMainDlg::OnToggleBlocking() {
     SharedLock lock(m_shared);
+    if (!lock.Owned())
+        return;
     if (m_block.disabled == 0) {
         m_block.disabled = 1;
         m_tray.SetTrayIcon(static_cast<UINT>(IDI_OFF));
@@ -154,10 +176,18 @@ void CMainDlg::OnExit() {
     {
         SharedLock lock(m_shared);
         m_block.disabled = 1;
-        m_shared.WriteView(offsetof(ControlBlock, disabled),
-                           reinterpret_cast<const char*>(&m_block) +
-                               offsetof(ControlBlock, disabled),
-                           sizeof m_block - offsetof(ControlBlock, disabled));
+        if (lock.Owned()) {
+            m_shared.WriteView(offsetof(ControlBlock, disabled),
+                               reinterpret_cast<const char*>(&m_block) +
+                                   offsetof(ControlBlock, disabled),
+                               sizeof m_block - offsetof(ControlBlock, disabled));
+        } else {
+            // The session ends while a peer keeps the mutex: the peer must still learn that
+            // blocking is off. Only this field is touched without the lock, and of it only
+            // the low byte changes (0 to 1), so no reader sees a value half-made.
+            const std::int32_t off = 1;
+            m_shared.WriteView(offsetof(ControlBlock, disabled), &off, sizeof off);
+        }
     }
     CDialog::OnCancel();
 }
@@ -177,7 +207,7 @@ void CMainDlg::OnOK() {
     }
     SaveSettings();
     LoadSettings();
-    ShowWindow(SW_HIDE);
+    PutAway();
 }
 
 void CMainDlg::OnCancel() {
@@ -186,7 +216,7 @@ void CMainDlg::OnCancel() {
         CDialog::OnCancel();
         return;
     }
-    ShowWindow(SW_HIDE);
+    PutAway();
 }
 
 void CMainDlg::OnPaint() {

@@ -79,5 +79,10 @@ private:
     // Start-up only: all 216 bytes, clearing whatever an earlier run left.
     void PublishWholeRecord();
     void PollReports();
+    // Hides the window behind the tray icon; without one it is only minimised, so that the
+    // user can still reach it.
+    void PutAway();
+    // Each poll: a tray icon that could not be added is asked for again.
+    void LookForNotificationArea();
     void FlashStep();
 };

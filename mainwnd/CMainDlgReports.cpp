@@ -18,11 +18,15 @@ constexpr std::size_t kTextSize = sizeof(ControlBlock::reportText);
 // another process cut short fails that access only, and the step is skipped.
 void CMainDlg::PublishWholeRecord() {
     SharedLock lock(m_shared);
+    if (!lock.Owned())
+        return;
     m_shared.WriteView(0, &m_block, sizeof m_block);
 }
 
 void CMainDlg::PublishControlBlock() {
     SharedLock lock(m_shared);
+    if (!lock.Owned())
+        return;
     m_shared.WriteView(kSettingsOffset, reinterpret_cast<const char*>(&m_block) + kSettingsOffset,
                        sizeof m_block - kSettingsOffset);
 }
@@ -39,7 +43,7 @@ void CMainDlg::PollReports() {
     // Held from the copy to the clear, on every way out.
     SharedLock lock(m_shared);
     ControlBlock copy;
-    if (!m_shared.ReadView(0, &copy, sizeof copy))
+    if (!lock.Owned() || !m_shared.ReadView(0, &copy, sizeof copy))
         return;
     m_block = copy;
     if (m_block.reportText[0] == '\0')

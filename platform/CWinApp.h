@@ -34,6 +34,7 @@ void AfxEnableControlContainer();
 int AfxMessageBox(LPCSTR text, UINT type = MB_OK);
 
 // The framework's entry point: sets up the window system (Qt's offscreen platform when there
-// is no display), turns SIGTERM, SIGINT and SIGHUP into WM_ENDSESSION for the main window,
-// and runs the application object's InitInstance.
+// is no display), turns SIGTERM, SIGINT and SIGHUP into the session's end (WM_ENDSESSION for
+// the main window, every nested loop left, waits for the record's mutex given up), and runs
+// the application object's InitInstance.
 int AfxWinMain(int argc, char** argv);

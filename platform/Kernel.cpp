@@ -2,6 +2,7 @@
 
 #include "KernelObject.h"
 #include "RuntimeDirectory.h"
+#include "SessionEnd.h"
 
 #include <cerrno>
 #include <climits>
@@ -262,22 +263,49 @@ HANDLE OpenExistingMutex(int fd, const struct stat& st) {
     return new MutexObject(std::move(mapping));
 }
 
-DWORD LockMutex(pthread_mutex_t* mutex, DWORD milliseconds) {
-    if (milliseconds == INFINITE)
-        return ::pthread_mutex_lock(mutex);
+struct timespec MonotonicAfter(const struct timespec& from, long long nanoseconds) {
+    struct timespec at = from;
+    at.tv_sec += static_cast<time_t>(nanoseconds / 1000000000LL);
+    at.tv_nsec += static_cast<long>(nanoseconds % 1000000000LL);
+    if (at.tv_nsec >= 1000000000L) {
+        at.tv_sec += 1;
+        at.tv_nsec -= 1000000000L;
+    }
+    return at;
+}
+
+bool Before(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Waits in short slices: a peer that never lets go (or a lock word naming a thread that
+// never existed) must not keep the process from ending once the session's end is noted.
+// Every wait tries at least once, so a free mutex is still taken then. ECANCELED when the
+// wait was given up.
+int LockMutex(pthread_mutex_t* mutex, DWORD milliseconds) {
     if (milliseconds == 0) {
         int rc = ::pthread_mutex_trylock(mutex);
         return rc == EBUSY ? ETIMEDOUT : rc;
     }
-    struct timespec until;
-    ::clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_sec += milliseconds / 1000;
-    until.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-    if (until.tv_nsec >= 1000000000L) {
-        until.tv_sec += 1;
-        until.tv_nsec -= 1000000000L;
+    constexpr long long SliceNs = 50LL * 1000 * 1000;
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const bool forever = milliseconds == INFINITE;
+    const struct timespec deadline =
+        MonotonicAfter(now, static_cast<long long>(milliseconds) * 1000 * 1000);
+    for (;;) {
+        struct timespec until = MonotonicAfter(now, SliceNs);
+        if (!forever && Before(deadline, until))
+            until = deadline;
+        int rc = ::pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &until);
+        if (rc != ETIMEDOUT)
+            return rc;
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (!forever && !Before(now, deadline))
+            return ETIMEDOUT;
+        if (SessionEnd::Noted())
+            return ECANCELED;
     }
-    return ::pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &until);
 }
 
 } // namespace
@@ -466,6 +494,9 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
         return WAIT_ABANDONED;
     case ETIMEDOUT:
         return WAIT_TIMEOUT;
+    case ECANCELED:
+        t_lastError = ERROR_SHUTDOWN_IN_PROGRESS;
+        return WAIT_FAILED;
     default:
         t_lastError = ERROR_INVALID_HANDLE;
         return WAIT_FAILED;

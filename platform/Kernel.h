@@ -21,6 +21,8 @@ HANDLE CreateFileMappingA(HANDLE file, void* security, DWORD protect, DWORD maxS
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
                      std::size_t bytes);
 BOOL UnmapViewOfFile(LPCVOID view);
+// Once the session's end is noted (SessionEnd), a wait that finds the mutex taken gives up
+// after a short try: WAIT_FAILED with ERROR_SHUTDOWN_IN_PROGRESS, the mutex not owned.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 BOOL ReleaseMutex(HANDLE handle);
 BOOL CloseHandle(HANDLE handle);

@@ -44,9 +44,22 @@ BOOL CSystemTray::AddTrayIcon(CWnd* target, UINT callbackMessage, LPCSTR tip, HI
     return m_iconAdded;
 }
 
-BOOL CSystemTray::SetTrayIcon(HICON icon) {
-    if (!m_iconAdded)
+BOOL CSystemTray::RetryAddTrayIcon() {
+    if (m_iconAdded)
+        return TRUE;
+    // No window: AddTrayIcon was never called, or the system is too old for an icon.
+    if (!m_hWnd)
         return FALSE;
+    m_iconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    m_iconAdded = Shell_NotifyIconA(NIM_ADD, &m_iconData);
+    return m_iconAdded;
+}
+
+BOOL CSystemTray::SetTrayIcon(HICON icon) {
+    if (!m_iconAdded) {
+        m_iconData.hIcon = icon;
+        return FALSE;
+    }
     m_iconData.uFlags = NIF_ICON;
     m_iconData.hIcon = icon;
     return Shell_NotifyIconA(NIM_MODIFY, &m_iconData);

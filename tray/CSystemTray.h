@@ -18,7 +18,12 @@ public:
     // systems older than version 4, which get no window either.
     BOOL AddTrayIcon(CWnd* target, UINT callbackMessage, LPCSTR tip, HICON icon, UINT id,
                      UINT offToolbarId, UINT onToolbarId);
-    // Change the icon; 0 without asking the shell while no icon is shown.
+    // Asks the shell again for an icon that AddTrayIcon could not show (a desktop that had no
+    // notification area then), with the icon last set. Nonzero when the icon is shown now.
+    BOOL RetryAddTrayIcon();
+    BOOL IsIconShown() const { return m_iconAdded; }
+    // Change the icon; 0 without asking the shell while no icon is shown (the icon is kept
+    // for a later RetryAddTrayIcon).
     BOOL SetTrayIcon(HICON icon);
     BOOL SetTrayIcon(UINT iconResourceId);
     // Takes the icon out of the notification area once; later calls do nothing.

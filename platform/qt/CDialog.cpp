@@ -10,6 +10,7 @@
 #include "CWndPrivate.h"
 #include "Codec.h"
 #include "DialogUnits.h"
+#include "NestedLoop.h"
 #include "ResourceTypes.h"
 #include "TabControlWidget.h"
 #include "User.h"
@@ -241,11 +242,16 @@ std::intptr_t CDialog::DoModal() {
         owner = AfxGetMainWnd();
     m_ended = false;
     m_result = IDCANCEL;
+    // Registered before the initialisation, which may itself open a box: the session's end
+    // then ends this dialog before its loop exists.
+    NestedLoop nested([this] { EndDialog(IDCANCEL); });
+    if (nested.Refused())
+        return IDCANCEL;
     if (!CreateFromTemplate(owner, true))
         return -1;
     if (ModalHookSlot() && !m_ended)
         ModalHookSlot()(*this);
-    if (!m_ended && m_hWnd) {
+    if (!m_ended && m_hWnd && !nested.Refused()) {
         QEventLoop loop;
         m_loop = &loop;
         m_modalRunning = true;

@@ -3,6 +3,7 @@
 #include "CWinApp.h"
 #include "CWnd.h"
 #include "Codec.h"
+#include "NestedLoop.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -105,7 +106,9 @@ std::intptr_t CFileDialog::DoModal() {
             dialog.setDirectory(QFileInfo(initial).absolutePath());
             dialog.selectFile(initial);
         }
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        NestedLoop nested([&dialog] { dialog.reject(); });
+        if (nested.Refused() || dialog.exec() != QDialog::Accepted ||
+            dialog.selectedFiles().isEmpty())
             return IDCANCEL;
         chosen = CString(QFile::encodeName(dialog.selectedFiles().first()).toStdString());
     }

@@ -2,6 +2,7 @@
 
 #include "CWnd.h"
 #include "Codec.h"
+#include "NestedLoop.h"
 #include "ResourceTypes.h"
 #include "User.h"
 
@@ -143,6 +144,9 @@ UINT CMenu::TrackAndReturn(int x, int y) {
         return PopupHookSlot()(*this, x, y);
     QMenu menu;
     Fill(menu, *this);
+    NestedLoop nested([&menu] { menu.close(); });
+    if (nested.Refused())
+        return 0;
     // exec runs a nested loop that keeps serving every window's timers.
     QAction* chosen = menu.exec(QPoint(x, y));
     return chosen ? chosen->data().toUInt() : 0;

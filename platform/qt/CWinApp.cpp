@@ -2,6 +2,8 @@
 
 #include "CWnd.h"
 #include "Kernel.h"
+#include "NestedLoop.h"
+#include "SessionEnd.h"
 #include "User.h"
 
 #include <QApplication>
@@ -21,6 +23,9 @@ CWinApp* g_app = nullptr;
 int g_signalPipe[2] = {-1, -1};
 
 void OnSessionSignal(int signo) {
+    // Noted at once, so that a wait for the record's mutex gives up even though no loop
+    // runs to read the pipe.
+    SessionEnd::Note();
     const unsigned char byte = static_cast<unsigned char>(signo);
     const int saved = errno;
     [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &byte, 1);
@@ -115,7 +120,8 @@ int AfxWinMain(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     // SIGTERM, SIGINT and SIGHUP end the session: the main window treats them as its exit
-    // command, so the browser side learns that blocking is off.
+    // command, so the browser side learns that blocking is off, and every nested loop is
+    // left, so the process ends whatever box or menu is open.
     std::unique_ptr<QSocketNotifier> notifier;
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
         notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
@@ -123,8 +129,7 @@ int AfxWinMain(int argc, char** argv) {
             unsigned char byte;
             while (::read(g_signalPipe[0], &byte, 1) == 1) {
             }
-            if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
-                main->SendMessage(WM_ENDSESSION, TRUE, 0);
+            EndSession();
         });
         struct sigaction action;
         std::memset(&action, 0, sizeof action);

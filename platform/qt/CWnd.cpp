@@ -72,10 +72,15 @@ void CWndPrivate::DestroyWidgetTree() {
 }
 
 void CWndPrivate::TakeTitleLock(const QString& title) {
-    if (title.isEmpty())
+    if (title.isEmpty()) {
         titleLock.reset();
+        return;
+    }
+    const std::string name = Codec::FromQt(title);
+    if (auto reserved = TakeTitleReservation(name))
+        titleLock = std::move(reserved);
     else
-        titleLock = std::make_unique<WindowTitleLock>(Codec::FromQt(title));
+        titleLock = std::make_unique<WindowTitleLock>(name);
 }
 
 CWnd* CWndPrivate::FromWidget(const QObject* w) {

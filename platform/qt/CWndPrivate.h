@@ -43,3 +43,7 @@ struct CWndPrivate {
 
     static CWnd* FromWidget(const QObject* w);
 };
+
+// The title lock that ReserveWindowTitle took for `title`, handed to the window that gets
+// the title; null when there is none.
+std::unique_ptr<WindowTitleLock> TakeTitleReservation(const std::string& title);

@@ -4,6 +4,7 @@
 #include "CWnd.h"
 #include "CWndPrivate.h"
 #include "Codec.h"
+#include "NestedLoop.h"
 #include "ResourceImage.h"
 #include "ResourceTypes.h"
 #include "WindowTitleLock.h"
@@ -49,6 +50,35 @@ HWND FindWindowA(LPCSTR, LPCSTR title) {
     if (X11WindowFinder::Exists(wanted))
         return ForeignWindow();
     return nullptr;
+}
+
+namespace {
+std::map<std::string, std::unique_ptr<WindowTitleLock>>& TitleReservations() {
+    static auto* reservations = new std::map<std::string, std::unique_ptr<WindowTitleLock>>;
+    return *reservations;
+}
+} // namespace
+
+BOOL ReserveWindowTitle(LPCSTR title) {
+    if (!title || FindWindowA(nullptr, title))
+        return FALSE;
+    auto lock = std::make_unique<WindowTitleLock>(title);
+    if (!lock->Held()) {
+        // Either a process that started at the same moment won, or no lock can be had at all
+        // (an unusable runtime directory), where there is nothing to arbitrate with.
+        return WindowTitleLock::IsTaken(title) ? FALSE : TRUE;
+    }
+    TitleReservations()[title] = std::move(lock);
+    return TRUE;
+}
+
+std::unique_ptr<WindowTitleLock> TakeTitleReservation(const std::string& title) {
+    auto found = TitleReservations().find(title);
+    if (found == TitleReservations().end())
+        return nullptr;
+    std::unique_ptr<WindowTitleLock> lock = std::move(found->second);
+    TitleReservations().erase(found);
+    return lock;
 }
 
 BOOL SetForegroundWindow(HWND hWnd) {
@@ -130,7 +160,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     box.setTextFormat(Qt::PlainText);
     box.setIcon((type & MB_ICONSTOP) ? QMessageBox::Critical : QMessageBox::NoIcon);
     box.addButton(QMessageBox::Ok);
-    box.exec(); // a nested loop: timers keep running
+    NestedLoop nested([&box] { box.done(QMessageBox::Ok); });
+    if (!nested.Refused())
+        box.exec(); // a nested loop: timers keep running
     return IDOK;
 }
 

@@ -2,6 +2,7 @@
 // its own runtime, config, data and install directories, passed to the children through
 // their environment, and kills and reaps whatever it started, also when it fails.
 #include "platform/WindowTitleLock.h"
+#include "support/ChildEnvironment.h"
 #include "support/ChildProcess.h"
 #include "support/MainDialogHarness.h"
 #include "support/RecordPeer.h"
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -35,18 +37,6 @@ constexpr auto kProtocolBound = 5000ms;
 constexpr auto kExitBound = 10000ms;
 // The report that tells that a start-up is over; it shows in Log.txt as any other.
 constexpr char kProbe[] = "startup-probe.invalid";
-
-std::map<std::string, std::string> ChildEnvironment() {
-    return {
-        {"XDG_RUNTIME_DIR", testenv::RuntimeDir()},
-        {"XDG_CONFIG_HOME", testenv::ConfigDir()},
-        {"XDG_DATA_HOME", testenv::DataDir()},
-        {"HOME", testenv::Root() + "/home"},
-        {"QT_QPA_PLATFORM", "offscreen"},
-        {"TZ", "UTC"},
-        {"LC_ALL", "C.UTF-8"},
-    };
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -127,6 +117,27 @@ protected:
     }
 
     std::vector<std::string> LogLines() { return SplitLines(testenv::ReadFile(LogFile())); }
+
+    // The mutex's lock word, read from its file without taking it: 0 when free, the
+    // kernel's owner-died bit once its owner ended holding it.
+    static constexpr std::uint32_t kOwnerDied = 0x40000000u;
+    static std::uint32_t MutexWord() {
+        const std::string bytes = testenv::ReadFile(testenv::RuntimeDir() + "/VarnelMutex");
+        std::uint32_t word = 0xFFFFFFFFu;
+        if (bytes.size() >= sizeof word)
+            std::memcpy(&word, bytes.data(), sizeof word);
+        return word;
+    }
+    // Writes into the record's file without the mutex.
+    static bool WriteRecordFile(off_t offset, const std::string& bytes) {
+        const int fd = ::open((testenv::RuntimeDir() + "/Varnel").c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool ok =
+            ::pwrite(fd, bytes.data(), bytes.size(), offset) == static_cast<ssize_t>(bytes.size());
+        ::close(fd);
+        return ok;
+    }
     // The texts of the report lines in Log.txt, in order, without the start-up probes.
     std::vector<std::string> LoggedReports() {
         std::vector<std::string> texts;
@@ -242,6 +253,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndToEndSignalTest, ::testing::Values(SIGTERM,
                              }
                          });
 
+// The peer dies holding the mutex and nothing else locks it before the program's poll does:
+// the program itself must take the abandoned mutex over.
 TEST_F(EndToEndTest, PeerKilledWhileHoldingTheMutex) {
     auto velmora = StartVelmora();
     ASSERT_TRUE(WaitUntilRunning(*velmora)) << velmora->StandardError();
@@ -249,10 +262,14 @@ TEST_F(EndToEndTest, PeerKilledWhileHoldingTheMutex) {
     EXPECT_EQ(dying->ReadLine(kExitBound), std::optional<std::string>("locked"));
     const auto died = dying->WaitExit(kExitBound);
     ASSERT_TRUE(died.has_value());
+    ASSERT_EQ(MutexWord() & kOwnerDied, kOwnerDied) << "the kernel marks the mutex abandoned";
 
-    ASSERT_EQ(RunVarnel({"report", "after-the-crash.example"}), 0);
-    ASSERT_TRUE(WaitUntilHandled());
-    ASSERT_TRUE(WaitFor([&] { return LoggedReports().size() == 1; }, kProtocolBound));
+    // Placed straight into the file, without the mutex, so that no one but the program locks
+    // it; Log.txt, not the record, tells when it was handled.
+    ASSERT_TRUE(WriteRecordFile(0, std::string("after-the-crash.example") + '\0'));
+    ASSERT_TRUE(WaitFor([&] { return LoggedReports().size() == 1; }, kProtocolBound))
+        << "the program did not take the abandoned mutex over";
+    EXPECT_EQ(MutexWord(), 0u) << "taken over, made consistent and released";
     ASSERT_EQ(RunVarnel({"report", "and-again.example"}), 0);
     EXPECT_TRUE(WaitFor([&] { return LoggedReports().size() == 2; }, kProtocolBound));
     EXPECT_EQ(LoggedReports(),

@@ -1,14 +1,39 @@
 // The browser side of the shared record, played inside a test process: opens the section and
-// mutex of the current runtime directory and reads or writes them under the mutex.
+// mutex of the current runtime directory and reads or writes them under the mutex. Every wait
+// for the mutex is bounded: a program that never lets go fails the test with a message
+// instead of hanging it.
 #pragma once
 
 #include "channel/CSharedBlock.h"
 #include "channel/ControlBlock.h"
-#include "channel/SharedLock.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+// Holds the record's mutex for one scope, waiting at most `timeout` for it.
+class BoundedLock {
+public:
+    static constexpr DWORD DefaultTimeout = 10000;
+    explicit BoundedLock(CSharedBlock& block, DWORD timeout = DefaultTimeout)
+        : m_block(block), m_owned(block.Acquire(timeout)) {
+        if (!m_owned && block.GetView())
+            ADD_FAILURE() << "the record's mutex was not free within " << timeout << " ms";
+    }
+    ~BoundedLock() {
+        if (m_owned)
+            m_block.Unlock();
+    }
+    BoundedLock(const BoundedLock&) = delete;
+    BoundedLock& operator=(const BoundedLock&) = delete;
+    bool Owned() const { return m_owned; }
+
+private:
+    CSharedBlock& m_block;
+    bool m_owned;
+};
 
 class RecordPeer {
 public:
@@ -20,9 +45,9 @@ public:
 
     // All 216 bytes, copied under the mutex.
     std::string Bytes() {
-        SharedLock lock(m_block);
+        BoundedLock lock(m_block);
         const char* view = static_cast<const char*>(m_block.GetView());
-        return view ? std::string(view, Size) : std::string();
+        return view && lock.Owned() ? std::string(view, Size) : std::string();
     }
     ControlBlock Read() {
         ControlBlock block{};
@@ -34,9 +59,9 @@ public:
 
     // Writes `bytes` at `offset`, under the mutex, whatever the field holds.
     void Write(std::size_t offset, const std::string& bytes) {
-        SharedLock lock(m_block);
+        BoundedLock lock(m_block);
         char* view = static_cast<char*>(m_block.GetView());
-        if (view && offset + bytes.size() <= Size)
+        if (view && lock.Owned() && offset + bytes.size() <= Size)
             std::memcpy(view + offset, bytes.data(), bytes.size());
     }
     void WriteAll(const ControlBlock& block) {

@@ -1,11 +1,13 @@
 // Named sections and mutexes as files in the runtime directory, seen from several processes.
 #include "channel/CSharedBlock.h"
 #include "platform/Kernel.h"
+#include "platform/SessionEnd.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -478,3 +481,88 @@ TEST(KernelModuleTest, ReportsTheExecutableAndTruncatesLikeWindows) {
     EXPECT_EQ(GetModuleFileNameA(nullptr, exact, fits), fits);
     EXPECT_EQ(std::string(exact), exe.substr(0, fits - 1));
 }
+
+// An infinite wait is made in short slices: it still ends as the mutex's state says, and it
+// gives up once the session's end is noted, so that no peer can keep the process from ending.
+struct SlicedWaitRow {
+    const char* name;
+    // What keeps the mutex from being free: nothing, a live holder, a holder that dies
+    // during the wait, or a lock word naming a thread that never existed.
+    enum { Free, Holder, DyingHolder, GhostOwner } blocker;
+    bool sessionEnds;
+    DWORD expected;
+};
+
+void PrintTo(const SlicedWaitRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const SlicedWaitRow kSlicedWaits[] = {
+    {"HeldForEverUntilTheSessionEnds", SlicedWaitRow::Holder, true, WAIT_FAILED},
+    {"GhostOwnerUntilTheSessionEnds", SlicedWaitRow::GhostOwner, true, WAIT_FAILED},
+    {"FreeMutexIsStillTakenAfterTheSessionEnded", SlicedWaitRow::Free, true, WAIT_OBJECT_0},
+    {"OwnerDyingDuringTheWaitLeavesItAbandoned", SlicedWaitRow::DyingHolder, false, WAIT_ABANDONED},
+};
+
+class KernelSlicedWaitTest : public ::testing::TestWithParam<SlicedWaitRow> {
+protected:
+    void TearDown() override { SessionEnd::ResetForTesting(); }
+};
+
+TEST_P(KernelSlicedWaitTest, InfiniteWaitEndsAsTheMutexOrTheSessionSays) {
+    const SlicedWaitRow& row = GetParam();
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "VarnelMutex");
+    ASSERT_NE(mutex, nullptr);
+    Pipe locked, release;
+    pid_t holder = -1;
+    if (row.blocker == SlicedWaitRow::Holder || row.blocker == SlicedWaitRow::DyingHolder) {
+        const bool dies = row.blocker == SlicedWaitRow::DyingHolder;
+        holder = ForkChild([&] {
+            HANDLE h = CreateMutexA(nullptr, FALSE, "VarnelMutex");
+            if (!h || WaitForSingleObject(h, INFINITE) != WAIT_OBJECT_0)
+                return 1;
+            locked.Signal();
+            if (dies) {
+                Sleep(200);
+                ::_exit(0); // holding it
+            }
+            release.Await(30000);
+            return ReleaseMutex(h) ? 0 : 2;
+        });
+        ASSERT_TRUE(locked.Await());
+    } else if (row.blocker == SlicedWaitRow::GhostOwner) {
+        const std::uint32_t ghost = (1u << 22) + 5; // above every thread id
+        const int fd = ::open(RunPath("VarnelMutex").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, &ghost, sizeof ghost, 0), static_cast<ssize_t>(sizeof ghost));
+        ::close(fd);
+    }
+
+    std::thread noter;
+    if (row.sessionEnds) {
+        if (row.blocker == SlicedWaitRow::Free)
+            SessionEnd::Note();
+        else
+            noter = std::thread([] {
+                Sleep(200);
+                SessionEnd::Note();
+            });
+    }
+    const DWORD result = WaitForSingleObject(mutex, INFINITE);
+    const DWORD error = GetLastError();
+    if (noter.joinable())
+        noter.join();
+    EXPECT_EQ(result, row.expected);
+    if (row.expected == WAIT_FAILED)
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHUTDOWN_IN_PROGRESS));
+    else
+        EXPECT_TRUE(ReleaseMutex(mutex));
+    if (holder > 0) {
+        release.Signal();
+        EXPECT_EQ(WaitChild(holder), 0);
+    }
+    EXPECT_TRUE(CloseHandle(mutex));
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, KernelSlicedWaitTest, ::testing::ValuesIn(kSlicedWaits),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,0 +1,68 @@
+// The program as shipped, with a scripted user: once the main dialog runs, it opens what its
+// first argument names, as a click would, and prints "open" as soon as that box, dialog or
+// menu runs its own loop. End-to-end tests then end the session from inside that loop.
+//   about           the About box (tray menu "关于...")
+//   tray-menu       the tray menu (a right click on the icon)
+//   wav-chooser     the wav-file chooser of the General page
+//   address-dialog  the address dialog of the Allowed page
+//   start-up        no box: the session's end comes before the main dialog's loop exists
+#include "app/CBlockerApp.h"
+#include "mainwnd/CMainDlg.h"
+#include "platform/CDialog.h"
+#include "res/ResourceIds.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+CBlockerApp theApp;
+
+namespace {
+
+bool g_told = false;
+
+void TellOpen() {
+    if (g_told)
+        return;
+    g_told = true;
+    std::puts("open");
+    std::fflush(stdout);
+}
+
+void Act(const std::string& what, CMainDlg& main) {
+    if (what == "about")
+        main.PostMessage(WM_COMMAND, ID_ABOUT, 0);
+    else if (what == "tray-menu")
+        main.m_tray.PostMessage(WM_TRAY_NOTIFY, IDR_TRAYMENU, WM_RBUTTONUP);
+    else if (what == "wav-chooser")
+        main.m_tab.m_pages[0]->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_CHOOSEWAV, BN_CLICKED), 0);
+    else if (what == "address-dialog")
+        main.m_tab.m_pages[2]->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_ADD, BN_CLICKED), 0);
+    else if (what == "start-up")
+        std::raise(SIGTERM);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string what = argc > 1 ? argv[1] : "";
+    CDialog::SetModalHookForTesting([what](CDialog& dialog) {
+        auto* main = dynamic_cast<CMainDlg*>(&dialog);
+        if (!main) {
+            TellOpen(); // a modal dialog of ours is initialised and about to run its loop
+            return;
+        }
+        // Menus and the file dialog are seen from outside: the active pop-up or modal widget.
+        auto* watch = new QTimer(qApp);
+        QObject::connect(watch, &QTimer::timeout, [] {
+            if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+                TellOpen();
+        });
+        watch->start(20);
+        Act(what, *main);
+    });
+    return AfxWinMain(argc, argv);
+}
