@@ -6,6 +6,9 @@
 //   velmora-setup web-browser        registers the system's web browser for ".htm" pages,
 //                                    unless a program is registered for them already
 //   velmora-setup show               prints the stored path
+//   velmora-setup browser-hosts [HOST]  writes the browsers' manifests for velmora-host
+#include "BrowserHosts.h"
+
 #include "platform/Registry.h"
 
 #include <cstdio>
@@ -28,7 +31,8 @@ constexpr const char* kPageType = "htmlfile";
 int Usage() {
     std::fprintf(stderr, "usage: velmora-setup install-path DIR\n"
                          "       velmora-setup web-browser\n"
-                         "       velmora-setup show\n");
+                         "       velmora-setup show\n"
+                         "       velmora-setup browser-hosts [HOST]\n");
     return 2;
 }
 
@@ -187,5 +191,7 @@ int main(int argc, char** argv) {
         return Show();
     if (argc == 2 && std::strcmp(argv[1], "web-browser") == 0)
         return WebBrowser();
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "browser-hosts") == 0)
+        return BrowserHosts::Run(argc == 3 ? argv[2] : nullptr);
     return Usage();
 }
