@@ -184,24 +184,28 @@ export class Chromium {
 
     // extensionDir: the unpacked extension; profileDir: a fresh user-data directory;
     // hostPath: the native host the profile's manifest names; env: the browser's environment.
-    static async launch({ extensionDir, profileDir, hostPath, extensionId, env, popupBlocking = false }) {
-        const hosts = path.join(profileDir, "NativeMessagingHosts");
-        mkdirSync(hosts, { recursive: true });
-        writeFileSync(path.join(hosts, "org.velmora.host.json"), JSON.stringify({
-            name: "org.velmora.host",
-            description: "Velmora native host (test profile)",
-            path: hostPath,
-            type: "stdio",
-            allowed_origins: [`chrome-extension://${extensionId}/`],
-        }, null, 2));
+    // Without extensionDir no extension is loaded at start; extraArgs go to the browser too.
+    static async launch({ extensionDir, profileDir, hostPath, extensionId, env, popupBlocking = false, extraArgs = [] }) {
+        if (hostPath) {
+            const hosts = path.join(profileDir, "NativeMessagingHosts");
+            mkdirSync(hosts, { recursive: true });
+            writeFileSync(path.join(hosts, "org.velmora.host.json"), JSON.stringify({
+                name: "org.velmora.host",
+                description: "Velmora native host (test profile)",
+                path: hostPath,
+                type: "stdio",
+                allowed_origins: [`chrome-extension://${extensionId}/`],
+            }, null, 2));
+        }
         const args = [
             "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
             "--no-default-browser-check", "--disable-background-networking",
             "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
-            "--remote-debugging-pipe", `--user-data-dir=${profileDir}`,
-            `--load-extension=${extensionDir}`, `--disable-extensions-except=${extensionDir}`,
-            "about:blank",
+            "--remote-debugging-pipe", `--user-data-dir=${profileDir}`, ...extraArgs,
         ];
+        if (extensionDir)
+            args.push(`--load-extension=${extensionDir}`, `--disable-extensions-except=${extensionDir}`);
+        args.push("about:blank");
         // The browser's own blocker stops an open without a user's gesture before any
         // extension sees it; off, the extension is what closes such a popup.
         if (!popupBlocking)
