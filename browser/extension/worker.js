@@ -3,28 +3,27 @@
 // the page's evidence whether a user's click on a link opened it, and otherwise closes it and
 // reports it, unless the settings from the control centre keep it open.
 import "./adapter.js";
-import { DEFAULT_SETTINGS, decide, normalizeSettings, reportAddress } from "./decision.js";
+import { DEFAULT_SETTINGS, normalizeSettings } from "./decision.js";
 import { EvidenceBook } from "./evidence.js";
 import { HostLink } from "./host-link.js";
+import { PopupGuard } from "./popup-guard.js";
 
 const { api, hostName } = globalThis.velmoraAdapter;
 
-// A new tab with neither a user's click nor a scripted open on record waits this long for a
-// click's message that may still be on its way; a scripted open is closed at once.
-const LATE_EVIDENCE_MS = 100;
-
 const book = new EvidenceBook();
 let settings = normalizeSettings(DEFAULT_SETTINGS);
+// The host may speak before the store has answered; what it said is newer.
+let heardFromHost = false;
 const settingsLoaded = api.storage.local.get("settings").then(
     (stored) => {
-        if (stored && stored.settings)
+        if (!heardFromHost && stored && stored.settings)
             settings = normalizeSettings(stored.settings);
     },
     (error) => console.warn("velmora: cannot read the stored settings:", error));
 
 function onSettings(message) {
-    const { type, ...rest } = message;
-    settings = normalizeSettings(rest);
+    heardFromHost = true;
+    settings = normalizeSettings(message);
     api.storage.local.set({ settings }).catch((error) =>
         console.warn("velmora: cannot store the settings:", error));
 }
@@ -47,18 +46,28 @@ const link = new HostLink({
 });
 link.start();
 
-// Reports leave in the order the browser announced the popups, though each popup's checks
-// finish in their own time.
-const slots = [];
-function flushSlots() {
-    while (slots.length > 0 && slots[0].done) {
-        const { url } = slots.shift();
-        if (url !== null)
-            link.report(url);
+// Each frame's address as it commits, so that a popup's opener is known without a round
+// trip to the browser; a worker that has just woken asks the browser instead.
+const frameAddresses = new Map();
+const frameKey = (tabId, frameId) => `${tabId}/${frameId}`;
+function noteFrame({ tabId, frameId, url }) {
+    if (frameId === 0) {
+        // A new page in the tab: its old frames are gone.
+        for (const key of frameAddresses.keys()) {
+            if (key.startsWith(`${tabId}/`))
+                frameAddresses.delete(key);
+        }
     }
+    frameAddresses.set(frameKey(tabId, frameId), url);
 }
+api.webNavigation.onCommitted.addListener(noteFrame);
+api.webNavigation.onHistoryStateUpdated.addListener(noteFrame);
+api.webNavigation.onReferenceFragmentUpdated.addListener(noteFrame);
 
 async function frameAddress(tabId, frameId) {
+    const known = frameAddresses.get(frameKey(tabId, frameId));
+    if (known !== undefined)
+        return known;
     try {
         const frame = await api.webNavigation.getFrame({ tabId, frameId });
         return frame?.url ?? "";
@@ -67,56 +76,19 @@ async function frameAddress(tabId, frameId) {
     }
 }
 
-function sleep(ms) {
-    return new Promise((resolve) => setTimeout(resolve, ms));
-}
-
-async function handleTarget(details) {
-    const now = performance.now();
-    let evidence = book.classify(details.sourceTabId, details.url, now);
-    if (!evidence.userLink && !evidence.scripted) {
-        await sleep(LATE_EVIDENCE_MS);
-        evidence = book.classify(details.sourceTabId, details.url, performance.now());
-    }
-    if (evidence.userLink)
-        return null;
-
-    const [, openerFrame, openerPage] = await Promise.all([
-        settingsLoaded,
-        frameAddress(details.sourceTabId, details.sourceFrameId ?? 0),
-        details.sourceFrameId ? frameAddress(details.sourceTabId, 0) : Promise.resolve(""),
-    ]);
-    const openers = [openerFrame, openerPage].filter((url) => url !== "");
-    const verdict = decide({
-        settings,
-        modifiers: book.modifiers(details.sourceTabId),
-        popupUrl: details.url,
-        openerUrls: openers,
-    });
-    if (!verdict.block)
-        return null;
-    try {
-        await api.tabs.remove(details.tabId);
-    } catch (error) {
-        // Gone already (closed by the page or the user): not ours to report.
-        console.info("velmora: popup already gone:", error?.message ?? error);
-        return null;
-    }
-    return reportAddress(details.url, openers);
-}
+const guard = new PopupGuard({
+    book,
+    settings: () => settingsLoaded.then(() => settings),
+    frameAddress,
+    removeTab: (tabId) => api.tabs.remove(tabId),
+    report: (url) => link.report(url),
+    sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+    now: () => performance.now(),
+    log: (text) => console.info(`velmora: ${text}`),
+});
 
 api.webNavigation.onCreatedNavigationTarget.addListener((details) => {
-    if (typeof details.sourceTabId !== "number" || details.sourceTabId < 0)
-        return;
-    const slot = { done: false, url: null };
-    slots.push(slot);
-    handleTarget(details).then(
-        (url) => { slot.url = url; },
-        (error) => console.error("velmora: popup check failed:", error),
-    ).finally(() => {
-        slot.done = true;
-        flushSlots();
-    });
+    guard.onNavigationTarget(details);
 });
 
 // The content scripts' messages; only those of a tab's frames count.
@@ -140,4 +112,10 @@ api.runtime.onMessage.addListener((message, sender) => {
     }
 });
 
-api.tabs.onRemoved.addListener((tabId) => book.forgetTab(tabId));
+api.tabs.onRemoved.addListener((tabId) => {
+    book.forgetTab(tabId);
+    for (const key of frameAddresses.keys()) {
+        if (key.startsWith(`${tabId}/`))
+            frameAddresses.delete(key);
+    }
+});
