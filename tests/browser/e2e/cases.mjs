@@ -92,6 +92,14 @@ export const CASES = [
         reports: () => [],
     },
     {
+        id: "ctrl-click",
+        name: "a user's Ctrl click on a plain link stays open",
+        page: opener,
+        act: ({ page }) => page.click("#plain-link", { modifiers: ["Control"] }),
+        popups: [{ fate: "open", url: (site) => `${site.a}/landing/plain` }],
+        reports: () => [],
+    },
+    {
         id: "suspend",
         name: "the suspend key held keeps a popup open; another key does not",
         page: opener,
