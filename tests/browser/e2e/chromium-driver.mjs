@@ -16,6 +16,14 @@ export async function startChromium({ profileDir, hostPath, env }) {
     let worker = null;
     return {
         browser,
+        // The extension is loaded and its worker runs: pages opened from now on get its
+        // content scripts.
+        async ready() {
+            worker ??= await browser.workerSession(EXTENSION_ID);
+            const { until } = await import("./runner.mjs");
+            await until("the extension's worker", () =>
+                worker.evaluate("typeof chrome.storage === 'object'").catch(() => false));
+        },
         open: (url) => browser.open(url),
         popupsSince: (time) => browser.popupsSince(time),
         closeWindow: (targetId) => browser.closeTarget(targetId),

@@ -44,6 +44,7 @@ describe("Chromium", () => {
         const profileDir = path.join(root, "chromium-profile");
         mkdirSync(profileDir);
         driver = await startChromium({ profileDir, hostPath: binaries.host, env: velmora.env });
+        await driver.ready();
     });
 
     after(async () => {
