@@ -4,6 +4,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 
 import { Chromium } from "./chromium.mjs";
+import { until } from "./runner.mjs";
 
 export const REPO = path.resolve(new URL("../../..", import.meta.url).pathname);
 export const EXTENSION_DIR = path.join(REPO, "browser", "extension");
@@ -20,7 +21,6 @@ export async function startChromium({ profileDir, hostPath, env }) {
         // content scripts.
         async ready() {
             worker ??= await browser.workerSession(EXTENSION_ID);
-            const { until } = await import("./runner.mjs");
             await until("the extension's worker", () =>
                 worker.evaluate("typeof chrome.storage === 'object'").catch(() => false));
         },
