@@ -9,6 +9,7 @@ export const BOUND_MS = 10000;
 // How long a window must survive to count as left open: well past the extension's wait for
 // a late click message (100 ms) and its checks.
 export const SETTLE_MS = 800;
+export const VELMORA_POLL_MS = 1000;
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -46,8 +47,9 @@ export async function runCase(testCase, { driver, velmora, site }) {
                 throw new Error(`${error.message}; last stored: ${JSON.stringify(last)}`);
             });
         },
+        // Velmora takes one report per poll, once a second.
         waitForReports: (count) => until(`${count} report lines`,
-            () => velmora.reportLines().length >= linesBefore + count),
+            () => velmora.reportLines().length >= linesBefore + count, BOUND_MS + count * VELMORA_POLL_MS),
     };
     if (testCase.velmora !== "absent")
         await ctx.waitForSettings((s) => s.disabled === 0);
@@ -59,22 +61,24 @@ export async function runCase(testCase, { driver, velmora, site }) {
     try {
         await testCase.act(ctx);
         const fates = testCase.popups.map((p) => (typeof p === "string" ? { fate: p } : p));
-        const windows = await until(`${fates.length} new windows`, () => {
-            const seen = driver.popupsSince(started);
-            return seen.length >= fates.length && seen;
-        });
-        assert.equal(windows.length, fates.length, "number of new windows");
+        // The windows in the order the pages opened them, as the browser last told of them.
+        const windows = () => driver.popupsSince(started);
+        await until(`${fates.length} new windows`, () => windows().length >= fates.length);
         await until("the popups to be closed", () =>
-            fates.every((f, i) => f.fate !== "closed" || windows[i].destroyedAt !== null));
-        const latest = Math.max(...windows.map((w) => w.createdAt));
+            fates.every((f, i) => f.fate !== "closed" || windows()[i].destroyedAt !== null));
+        const latest = Math.max(...windows().map((w) => w.createdAt));
         await sleep(Math.max(0, latest + SETTLE_MS - Date.now()));
-        fates.forEach((f, i) => {
-            if (f.fate === "open") {
-                assert.equal(windows[i].destroyedAt, null, `window ${i} (${windows[i].url}) was closed`);
-                assert.equal(windows[i].url, f.url(site, id), `window ${i}'s address`);
-            }
-        });
-        for (const w of windows.filter((w) => w.destroyedAt === null))
+        assert.equal(windows().length, fates.length, "number of new windows");
+        for (const [i, f] of fates.entries()) {
+            if (f.fate !== "open")
+                continue;
+            assert.equal(windows()[i].destroyedAt, null, `window ${i} (${windows()[i].url}) was closed`);
+            // A window starts with no address; the browser tells it once it has committed.
+            await until(`window ${i}'s address`, () => !["", "about:blank"].includes(windows()[i].url))
+                .catch(() => {});
+            assert.equal(windows()[i].url, f.url(site, id), `window ${i}'s address`);
+        }
+        for (const w of windows().filter((w) => w.destroyedAt === null))
             await driver.closeWindow(w.targetId);
 
         if (testCase.velmora === "absent") {
@@ -89,7 +93,7 @@ export async function runCase(testCase, { driver, velmora, site }) {
         else
             await sleep(1500);
         assert.deepEqual(velmora.reportLines().slice(linesBefore), expected, "the lines Log.txt gained");
-        return { windows, opens: await page.evaluate("window.velmoraOpens ?? []").catch(() => []) };
+        return { windows: windows(), opens: await page.evaluate("window.velmoraOpens ?? []").catch(() => []) };
     } finally {
         await page.close();
     }
