@@ -2,7 +2,7 @@
 // General and Allowed pages and published into the shared record.
 #include "CMainDlg.h"
 
-#include "InstallPath.h"
+#include "channel/InstallPath.h"
 #include "pages/CAllowedPage.h"
 #include "pages/CGeneralPage.h"
 #include "platform/Profile.h"

@@ -128,6 +128,16 @@ int PosixShell::Open(const std::string& target, int) {
     }
 }
 
+int PosixShell::StartDetached(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv[0].empty() || argv[0][0] != '/')
+        return ENOENT;
+    pid_t pid = 0;
+    const int rc = StartProcess(argv, true, pid);
+    if (rc == 0)
+        ReapLater(pid);
+    return rc;
+}
+
 int PosixShell::Spawn(const std::vector<std::string>& argv, int) {
     if (argv.empty() || argv[0].empty())
         return ERROR_FILE_NOT_FOUND;

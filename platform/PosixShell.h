@@ -27,6 +27,12 @@ public:
     // ERROR_BAD_FORMAT as the start failed; 0 when the system is out of resources.
     int Spawn(const std::vector<std::string>& argv, int showCommand) override;
 
+    // Starts argv[0] (an absolute path) with argv in its own session, all three standard
+    // descriptors on /dev/null and no other descriptor of ours, and does not wait for it:
+    // a program that must outlive a caller whose standard output is a pipe to someone
+    // else. 0 once started, else the errno of the failed start.
+    static int StartDetached(const std::vector<std::string>& argv);
+
     // "scheme://..." with a scheme as addresses spell it, or "mailto:...".
     static bool IsAddress(const std::string& text);
 

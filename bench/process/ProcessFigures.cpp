@@ -9,7 +9,7 @@
 // Every file either program writes lives under a temporary folder removed at the end.
 //
 //   velmora_process_figures [--runs N] [--idle-seconds S]
-#include "PeerChannel.h"
+#include "channel/PeerChannel.h"
 
 #include "channel/ControlBlock.h"
 #include "support/ChildProcess.h"

@@ -1,4 +1,4 @@
-#include "mainwnd/InstallPath.h"
+#include "channel/InstallPath.h"
 
 #include "platform/IsWritableDirectory.h"
 #include "platform/Registry.h"

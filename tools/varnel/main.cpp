@@ -1,10 +1,10 @@
 // varnel: a command-line peer that plays the browser-side component of the shared record.
-#include "PeerChannel.h"
 #include "RecordPrinter.h"
 #include "TextCodec.h"
 
 #include "channel/ControlBlock.h"
 #include "channel/ControlBlockReader.h"
+#include "channel/PeerChannel.h"
 #include "platform/Kernel.h"
 
 #include <chrono>

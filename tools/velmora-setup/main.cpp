@@ -2,6 +2,9 @@
 //
 //   velmora-setup install-path DIR   creates DIR if needed and stores its absolute path
 //   velmora-setup show               prints the stored path
+//   velmora-setup browser-hosts [HOST]  writes the browsers' manifests for velmora-host
+#include "BrowserHosts.h"
+
 #include "platform/Registry.h"
 
 #include <cstdio>
@@ -19,7 +22,8 @@ constexpr std::size_t kReaderBuffer = 200;
 
 int Usage() {
     std::fprintf(stderr, "usage: velmora-setup install-path DIR\n"
-                         "       velmora-setup show\n");
+                         "       velmora-setup show\n"
+                         "       velmora-setup browser-hosts [HOST]\n");
     return 2;
 }
 
@@ -105,5 +109,7 @@ int main(int argc, char** argv) {
         return InstallPath(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "show") == 0)
         return Show();
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "browser-hosts") == 0)
+        return BrowserHosts::Run(argc == 3 ? argv[2] : nullptr);
     return Usage();
 }

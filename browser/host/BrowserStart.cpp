@@ -1,0 +1,84 @@
+#include "BrowserStart.h"
+
+#include "channel/InstallPath.h"
+#include "platform/Kernel.h"
+#include "platform/PosixShell.h"
+#include "platform/Profile.h"
+#include "platform/WindowTitleLock.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifndef VELMORA_INSTALLED_PROGRAM
+#define VELMORA_INSTALLED_PROGRAM "/usr/local/bin/velmora"
+#endif
+
+namespace {
+
+bool IsProgram(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::is_regular_file(status))
+        return false;
+    const fs::perms any = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    return (status.permissions() & any) != fs::perms::none;
+}
+
+std::string OwnDirectory() {
+    char path[4096] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path - 1)
+        return {};
+    std::string text(path, length);
+    const std::size_t slash = text.rfind('/');
+    return slash == std::string::npos ? std::string() : text.substr(0, slash);
+}
+
+} // namespace
+
+int BrowserStart::StoredSetting() {
+    CString directory;
+    if (!InstallPath::Read(directory))
+        return 1;
+    const std::string file = directory.str() + "/option.ini";
+    char value[64] = {};
+    GetPrivateProfileStringA("GENERAL", "StartWithIE", "1", value, sizeof value, file.c_str());
+    return std::atoi(value);
+}
+
+std::string BrowserStart::ChooseProgram(const char* fromEnvironment,
+                                        const std::string& ownDirectory,
+                                        const std::string& installed) {
+    if (fromEnvironment && fromEnvironment[0] == '/' && IsProgram(fromEnvironment))
+        return fromEnvironment;
+    if (!ownDirectory.empty() && IsProgram(ownDirectory + "/velmora"))
+        return ownDirectory + "/velmora";
+    if (!installed.empty() && installed[0] == '/' && IsProgram(installed))
+        return installed;
+    return {};
+}
+
+void BrowserStart::StartIfWanted() {
+    if (!ShouldStart(WindowTitleLock::IsTaken("Velmora"), StoredSetting()))
+        return;
+    const char* fromEnvironment = std::getenv("VELMORA_PROGRAM");
+    if (fromEnvironment && *fromEnvironment &&
+        (fromEnvironment[0] != '/' || !IsProgram(fromEnvironment)))
+        std::fprintf(stderr,
+                     "velmora-host: VELMORA_PROGRAM=%s is not an absolute path of a program; "
+                     "ignored\n",
+                     fromEnvironment);
+    const std::string program =
+        ChooseProgram(fromEnvironment, OwnDirectory(), VELMORA_INSTALLED_PROGRAM);
+    if (program.empty()) {
+        std::fprintf(stderr, "velmora-host: no velmora program found to start\n");
+        return;
+    }
+    if (const int rc = PosixShell::StartDetached({program}); rc != 0)
+        std::fprintf(stderr, "velmora-host: cannot start %s: %s\n", program.c_str(),
+                     std::strerror(rc));
+}

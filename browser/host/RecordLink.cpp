@@ -1,0 +1,68 @@
+#include "RecordLink.h"
+
+#include "channel/ControlBlock.h"
+#include "channel/ControlBlockReader.h"
+
+#include <cstring>
+
+namespace {
+
+// Unlocks the channel on every way out of a scope that locked it.
+class Held {
+public:
+    explicit Held(PeerChannel& channel) : m_channel(channel) {}
+    ~Held() { m_channel.Unlock(); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    PeerChannel& m_channel;
+};
+
+} // namespace
+
+bool RecordLink::Open(std::string& error) {
+    if (m_open)
+        return true;
+    m_open = m_channel.Open(error);
+    return m_open;
+}
+
+bool RecordLink::Lock(unsigned lockWaitMs) {
+    switch (m_channel.Lock(lockWaitMs)) {
+    case PeerChannel::LockResult::Acquired:
+    case PeerChannel::LockResult::Abandoned: // ours now, made consistent by the layer
+        return true;
+    default:
+        return false;
+    }
+}
+
+RecordLink::Put RecordLink::TryPut(const std::string& text, unsigned lockWaitMs) {
+    if (!m_open || text.empty() || text.size() >= ReportTextSize)
+        return Put::Unavailable;
+    if (!Lock(lockWaitMs))
+        return Put::Busy;
+    Held held(m_channel);
+    unsigned char* view = m_channel.View();
+    if (view[0] != 0)
+        return Put::Busy;
+    std::memcpy(view, text.data(), text.size());
+    std::memset(view + text.size(), 0, ReportTextSize - text.size());
+    return Put::Written;
+}
+
+bool RecordLink::Look(Published& published, unsigned lockWaitMs) {
+    if (!m_open || !Lock(lockWaitMs))
+        return false;
+    Held held(m_channel);
+    unsigned char* view = m_channel.View();
+    ControlBlockReader::Fields fields;
+    ControlBlockReader::Read(view, ControlBlockReader::RecordSize, fields);
+    published.disabled = fields.disabled;
+    published.hotkeyIndex = fields.hotkeyIndex;
+    published.listReloaded = fields.listReloaded == 1;
+    if (published.listReloaded)
+        view[offsetof(ControlBlock, listReloaded)] = 0;
+    return true;
+}

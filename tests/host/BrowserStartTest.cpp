@@ -1,0 +1,110 @@
+// Starting Velmora with the browser: the stored setting as the control centre reads it,
+// the decision, and which program is started.
+#include "BrowserStart.h"
+
+#include "support/TestEnvironment.h"
+#include "support/TestRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SettingRow {
+    std::string name;
+    bool registered;                // an install directory is registered
+    std::optional<std::string> ini; // option.ini, when there is one
+    int setting;
+};
+
+std::vector<SettingRow> SettingRows() {
+    return {
+        {"NoInstallPath", false, std::nullopt, 1},
+        {"NoOptionFile", true, std::nullopt, 1},
+        {"KeyMissing", true, "[GENERAL]\r\nStartup=0\r\n", 1},
+        {"On", true, "[GENERAL]\r\nStartWithIE=1\r\n", 1},
+        {"Off", true, "[GENERAL]\r\nStartWithIE=0\r\n", 0},
+        {"CaseOfNamesIgnored", true, "[general]\r\nstartwithie=0\r\n", 0},
+        {"OtherSectionIgnored", true, "[HOTKEY]\r\nStartWithIE=0\r\n", 1},
+        {"OtherNumber", true, "[GENERAL]\r\nStartWithIE=7\r\n", 7},
+        {"EmptyValue", true, "[GENERAL]\r\nStartWithIE=\r\n", 0},
+    };
+}
+
+class StoredSettingTest : public ::testing::TestWithParam<SettingRow> {};
+
+TEST_P(StoredSettingTest, ReadsOptionIniAsTheControlCentreDoes) {
+    const SettingRow& row = GetParam();
+    if (row.registered) {
+        ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
+    }
+    if (row.ini) {
+        ASSERT_TRUE(testenv::WriteFile(testenv::InstallDir() + "/option.ini", *row.ini));
+    }
+    EXPECT_EQ(BrowserStart::StoredSetting(), row.setting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, StoredSettingTest, ::testing::ValuesIn(SettingRows()),
+                         [](const auto& info) { return info.param.name; });
+
+struct DecisionRow {
+    std::string name;
+    bool running;
+    int setting;
+    bool start;
+};
+
+class StartDecisionTest : public ::testing::TestWithParam<DecisionRow> {};
+
+TEST_P(StartDecisionTest, StartsOnlyWhenAskedAndNoneRuns) {
+    EXPECT_EQ(BrowserStart::ShouldStart(GetParam().running, GetParam().setting), GetParam().start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decisions, StartDecisionTest,
+                         ::testing::Values(DecisionRow{"NotRunningOn", false, 1, true},
+                                           DecisionRow{"NotRunningOff", false, 0, false},
+                                           DecisionRow{"NotRunningOtherValue", false, 7, false},
+                                           DecisionRow{"RunningOn", true, 1, false},
+                                           DecisionRow{"RunningOff", true, 0, false}),
+                         [](const auto& info) { return info.param.name; });
+
+class ChooseProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_env = testenv::Root() + "/env/velmora";
+        m_beside = testenv::Root() + "/beside";
+        m_installed = testenv::Root() + "/bin/velmora";
+        m_plain = testenv::Root() + "/plain/velmora";
+        for (const std::string& file : {m_env, m_beside + "/velmora", m_installed, m_plain})
+            ASSERT_TRUE(testenv::WriteFile(file, "#!/bin/sh\n"));
+        for (const std::string& file : {m_env, m_beside + "/velmora", m_installed})
+            fs::permissions(file, fs::perms::owner_all);
+        fs::permissions(m_plain, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    std::string m_env, m_beside, m_installed, m_plain;
+};
+
+TEST_F(ChooseProgramTest, TakesTheFirstPlaceThatHoldsAProgram) {
+    const std::string none = testenv::Root() + "/nowhere";
+    EXPECT_EQ(BrowserStart::ChooseProgram(m_env.c_str(), m_beside, m_installed), m_env);
+    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, m_beside, m_installed), m_beside + "/velmora");
+    EXPECT_EQ(BrowserStart::ChooseProgram("", m_beside, m_installed), m_beside + "/velmora");
+    // A relative, missing or not executable choice in the environment is passed over.
+    EXPECT_EQ(BrowserStart::ChooseProgram("env/velmora", m_beside, m_installed),
+              m_beside + "/velmora");
+    EXPECT_EQ(BrowserStart::ChooseProgram((none + "/velmora").c_str(), none, m_installed),
+              m_installed);
+    EXPECT_EQ(BrowserStart::ChooseProgram(m_plain.c_str(), none, m_installed), m_installed);
+    // A folder is not a program.
+    EXPECT_EQ(BrowserStart::ChooseProgram(m_beside.c_str(), none, m_installed), m_installed);
+    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, none, m_plain), "");
+    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, "", "velmora"), "");
+}
+
+} // namespace

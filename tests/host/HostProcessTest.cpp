@@ -1,0 +1,339 @@
+// The real velmora-host between a pipe that plays the browser and a record in the test's
+// own runtime directory; the test plays Velmora by holding its title lock and emptying the
+// report field as Velmora's poll does.
+#include "HostProcess.h"
+#include "ReportText.h"
+#include "Utf8.h"
+
+#include "channel/ControlBlock.h"
+#include "channel/PeerChannel.h"
+#include "platform/WindowTitleLock.h"
+#include "support/ChildProcess.h"
+#include "support/TestEnvironment.h"
+#include "support/TestRegistry.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Lines = std::vector<std::string>;
+
+std::string Report(const std::string& url) {
+    return nlohmann::json{{"type", "report"}, {"url", url}}.dump();
+}
+
+// The record as the test sees it, every access under the mutex.
+class Record {
+public:
+    Record() {
+        std::string error;
+        m_ok = m_channel.Open(error);
+    }
+    bool Ok() const { return m_ok; }
+
+    template <typename Action> auto Locked(Action action) {
+        struct Unlock {
+            PeerChannel& channel;
+            ~Unlock() { channel.Unlock(); }
+        };
+        const PeerChannel::LockResult rc = m_channel.Lock(5000);
+        EXPECT_TRUE(rc == PeerChannel::LockResult::Acquired ||
+                    rc == PeerChannel::LockResult::Abandoned);
+        Unlock unlock{m_channel};
+        return action(reinterpret_cast<ControlBlock*>(m_channel.View()));
+    }
+
+    std::array<unsigned char, sizeof(ControlBlock)> Bytes() {
+        return Locked([](ControlBlock* block) {
+            std::array<unsigned char, sizeof(ControlBlock)> bytes;
+            std::memcpy(bytes.data(), block, bytes.size());
+            return bytes;
+        });
+    }
+
+    std::string Text() {
+        return Locked([](ControlBlock* block) {
+            return std::string(block->reportText, strnlen(block->reportText, ReportTextSize));
+        });
+    }
+
+    // Velmora's poll: takes a waiting report and empties the field.
+    std::string Take() {
+        return Locked([](ControlBlock* block) {
+            std::string text(block->reportText, strnlen(block->reportText, ReportTextSize));
+            std::memset(block->reportText, 0, ReportTextSize);
+            return text;
+        });
+    }
+
+    // Plays Velmora's poll until `count` reports came or `timeout` passed.
+    Lines TakeReports(std::size_t count, std::chrono::milliseconds timeout) {
+        Lines taken;
+        WaitFor(
+            [&] {
+                if (std::string text = Take(); !text.empty())
+                    taken.push_back(text);
+                return taken.size() >= count;
+            },
+            timeout);
+        return taken;
+    }
+
+private:
+    PeerChannel m_channel;
+    bool m_ok = false;
+};
+
+class HostProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Whatever a test does, the host may only ever start this harmless stand-in, which
+        // notes how it was started.
+        m_marker = testenv::Root() + "/fake-velmora.ran";
+        m_fake = testenv::Root() + "/fake-velmora";
+        ASSERT_TRUE(testenv::WriteFile(
+            m_fake, "#!/bin/sh\n"
+                    "{ cut -d' ' -f6 /proc/$$/stat; for f in /proc/$$/fd/*; do readlink \"$f\"; "
+                    "done; } > \"$0.tmp\"; mv \"$0.tmp\" \"$0.ran\"\n"));
+        fs::permissions(m_fake, fs::perms::owner_all);
+        testenv::SetEnv("VELMORA_PROGRAM", m_fake);
+        ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
+        ASSERT_TRUE(m_record.Ok());
+    }
+
+    std::unique_ptr<HostProcess> StartHost() {
+        auto host = std::make_unique<HostProcess>(HOST_BINARY);
+        EXPECT_TRUE(host->Started());
+        return host;
+    }
+
+    void StartWithBrowser(bool on) {
+        ASSERT_TRUE(testenv::WriteFile(testenv::InstallDir() + "/option.ini",
+                                       std::string("[GENERAL]\r\nStartWithIE=") + (on ? "1" : "0") +
+                                           "\r\n"));
+    }
+
+    static nlohmann::json Settings(HostProcess& host, std::chrono::milliseconds timeout = 3s) {
+        std::optional<std::string> message = host.Receive(timeout);
+        if (!message)
+            return nullptr;
+        return nlohmann::json::parse(*message, nullptr, false);
+    }
+
+    std::string m_fake, m_marker;
+    Record m_record;
+};
+
+TEST_F(HostProcessTest, AReportReachesTheEmptyField) {
+    WindowTitleLock velmora("Velmora");
+    ASSERT_TRUE(velmora.Held());
+    auto host = StartHost();
+    const std::string url = Utf8(u8"http://例子.测试/path?q=😀");
+    ASSERT_TRUE(host->Send(Report(url)));
+    ASSERT_TRUE(WaitFor([&] { return !m_record.Text().empty(); }, 5s));
+    EXPECT_EQ(m_record.Text(), "http://\xC0\xFD\xD7\xD3.\xB2\xE2\xCA\xD4/path?q=%F0%9F%98%80");
+    EXPECT_EQ(m_record.Text(), ReportText::FromUtf8(url));
+
+    host->CloseInput();
+    const std::optional<int> status = host->WaitExit(5s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << host->StandardError();
+    EXPECT_FALSE(testenv::Exists(m_marker)); // Velmora ran: nothing to start
+}
+
+TEST_F(HostProcessTest, ReportsWaitWhileTheFieldIsBusyAndArriveInOrder) {
+    WindowTitleLock velmora("Velmora");
+    m_record.Locked([](ControlBlock* block) { std::strcpy(block->reportText, "earlier"); });
+    auto host = StartHost();
+    Lines sent;
+    for (int i = 0; i < 20; ++i) {
+        sent.push_back("http://burst.example/" + std::to_string(i));
+        ASSERT_TRUE(host->Send(Report(sent.back())));
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(m_record.Text(), "earlier"); // a waiting report is never overwritten
+    Lines expected{"earlier"};
+    expected.insert(expected.end(), sent.begin(), sent.end());
+    EXPECT_EQ(m_record.TakeReports(expected.size(), 20s), expected);
+}
+
+TEST_F(HostProcessTest, ReportsWaitForVelmoraAndArriveOnceItRuns) {
+    StartWithBrowser(false);
+    auto host = StartHost();
+    ASSERT_TRUE(host->Send(Report("http://first.example/")));
+    ASSERT_TRUE(host->Send(Report("http://second.example/")));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(m_record.Text(), ""); // Velmora would clear it at its start: not written yet
+    EXPECT_TRUE(host->StandardError().empty()) << host->StandardError();
+
+    WindowTitleLock velmora("Velmora");
+    EXPECT_EQ(m_record.TakeReports(2, 10s),
+              (Lines{"http://first.example/", "http://second.example/"}));
+}
+
+TEST_F(HostProcessTest, SettingsFollowTheRecordTheListAndVelmoraStopping) {
+    StartWithBrowser(false);
+    ASSERT_TRUE(testenv::WriteFile(testenv::InstallDir() + "/WhiteList.txt",
+                                   "\xD6\xD0\xCE\xC4.example\r\n\r\nb.example\r\n"));
+    m_record.Locked([](ControlBlock* block) {
+        block->disabled = 0;
+        block->hotkeyIndex = 2;
+    });
+    auto host = StartHost();
+    // Nothing while Velmora has not been seen running.
+    EXPECT_FALSE(host->Receive(700ms)) << host->Leftover().size();
+
+    auto velmora = std::make_unique<WindowTitleLock>("Velmora");
+    nlohmann::json message = Settings(*host);
+    ASSERT_TRUE(message.is_object());
+    EXPECT_EQ(message.at("type"), "settings");
+    EXPECT_EQ(message.at("disabled"), 0);
+    EXPECT_EQ(message.at("hotkeyIndex"), 2);
+    EXPECT_EQ(message.at("allowed").get<Lines>(), (Lines{Utf8(u8"中文.example"), "b.example"}));
+
+    m_record.Locked([](ControlBlock* block) { block->disabled = 1; });
+    message = Settings(*host);
+    ASSERT_TRUE(message.is_object());
+    EXPECT_EQ(message.at("disabled"), 1);
+    EXPECT_EQ(message.at("allowed").size(), 2u);
+
+    // A new list counts only once Velmora says it re-read it; then the host acknowledges.
+    ASSERT_TRUE(testenv::WriteFile(testenv::InstallDir() + "/WhiteList.txt", "c.example\r\n"));
+    EXPECT_FALSE(host->Receive(500ms));
+    m_record.Locked([](ControlBlock* block) { block->listReloaded = 1; });
+    message = Settings(*host);
+    ASSERT_TRUE(message.is_object());
+    EXPECT_EQ(message.at("allowed").get<Lines>(), Lines{"c.example"});
+    EXPECT_EQ(m_record.Locked([](ControlBlock* block) { return block->listReloaded; }), 0);
+
+    // Velmora ends: one more message with the record as it left it, then silence.
+    m_record.Locked([](ControlBlock* block) { block->disabled = 1; });
+    velmora.reset();
+    message = Settings(*host);
+    ASSERT_TRUE(message.is_object());
+    EXPECT_EQ(message.at("disabled"), 1);
+    m_record.Locked([](ControlBlock* block) { block->disabled = 0; });
+    EXPECT_FALSE(host->Receive(700ms));
+}
+
+struct BadInputRow {
+    std::string name;
+    std::string bytes;
+    std::string stderrPart;
+};
+
+std::string Framed(const std::string& payload) {
+    std::string out(4, '\0');
+    const std::uint32_t length = static_cast<std::uint32_t>(payload.size());
+    std::memcpy(out.data(), &length, 4);
+    return out + payload;
+}
+
+class HostBadInputTest : public HostProcessTest,
+                         public ::testing::WithParamInterface<BadInputRow> {};
+
+TEST_P(HostBadInputTest, EndsWithAnErrorAndLeavesTheRecordAlone) {
+    WindowTitleLock velmora("Velmora");
+    const auto before = m_record.Bytes();
+    auto host = StartHost();
+    ASSERT_TRUE(host->WriteRaw(GetParam().bytes));
+    host->CloseInput();
+    const std::optional<int> status = host->WaitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+    EXPECT_NE(host->StandardError().find(GetParam().stderrPart), std::string::npos)
+        << host->StandardError();
+    EXPECT_EQ(m_record.Text(), "");
+    auto after = m_record.Bytes();
+    EXPECT_EQ(std::memcmp(before.data(), after.data(), after.size()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, HostBadInputTest,
+    ::testing::Values(
+        BadInputRow{"TooLong", std::string("\x01\x00\x10\x00", 4) + "{", "longer than the limit"},
+        BadInputRow{"HeaderCutShort", std::string("\x08\x00", 2), "cut short"},
+        BadInputRow{"BodyCutShort", std::string("\x40\x00\x00\x00", 4) + "{\"type\"", "cut short"},
+        BadInputRow{"NotJson", Framed("report http://x/"), "not valid JSON"},
+        BadInputRow{"UnknownType", Framed(R"({"type":"hello","url":"http://x/"})"), "unknown"},
+        BadInputRow{"UrlNotAString", Framed(R"({"type":"report","url":42})"), "\"url\""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(HostProcessTest, ReportsNobodyTookAreCountedWhenTheInputEnds) {
+    StartWithBrowser(false);
+    auto host = StartHost();
+    ASSERT_TRUE(host->Send(Report("http://a.example/")));
+    ASSERT_TRUE(host->Send(Report("http://b.example/")));
+    host->CloseInput();
+    const std::optional<int> status = host->WaitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+    EXPECT_NE(host->StandardError().find("2 report(s) not delivered"), std::string::npos)
+        << host->StandardError();
+    EXPECT_EQ(m_record.Text(), "");
+}
+
+struct StartRow {
+    std::string name;
+    bool running;
+    std::optional<bool> setting; // nullopt: option.ini without the key
+    bool started;
+};
+
+class HostStartTest : public HostProcessTest, public ::testing::WithParamInterface<StartRow> {};
+
+TEST_P(HostStartTest, StartsVelmoraDetachedOnlyWhenAsked) {
+    const StartRow& row = GetParam();
+    if (row.setting) {
+        StartWithBrowser(*row.setting);
+    } else {
+        ASSERT_TRUE(testenv::WriteFile(testenv::InstallDir() + "/option.ini",
+                                       "[GENERAL]\r\nStartup=1\r\n"));
+    }
+    std::unique_ptr<WindowTitleLock> velmora;
+    if (row.running)
+        velmora = std::make_unique<WindowTitleLock>("Velmora");
+    auto host = StartHost();
+    if (row.started) {
+        ASSERT_TRUE(WaitFor([&] { return testenv::Exists(m_marker); }, 5s))
+            << host->StandardError();
+        std::istringstream lines(testenv::ReadFile(m_marker));
+        std::string session;
+        std::getline(lines, session);
+        EXPECT_NE(session, std::to_string(::getsid(0))) << "not in a session of its own";
+        std::string target;
+        while (std::getline(lines, target)) {
+            EXPECT_EQ(target.rfind("pipe:", 0), std::string::npos) << target;
+            EXPECT_EQ(target.find("Varnel"), std::string::npos) << target;
+        }
+    } else {
+        // The decision is taken before the host serves anything; once it answers input the
+        // stand-in would long have been started.
+        host->CloseInput();
+        ASSERT_TRUE(host->WaitExit(10s));
+        std::this_thread::sleep_for(200ms);
+        EXPECT_FALSE(testenv::Exists(m_marker));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostStartTest,
+                         ::testing::Values(StartRow{"NotRunningSettingMissing", false, std::nullopt,
+                                                    true},
+                                           StartRow{"NotRunningOn", false, true, true},
+                                           StartRow{"NotRunningOff", false, false, false},
+                                           StartRow{"RunningOn", true, true, false}),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace

@@ -1,0 +1,124 @@
+// What goes back to the extension: WhiteList.txt read as code page 936 and sent as UTF-8,
+// and the settings message, cut at whole entries when the list would not fit.
+#include "AllowedList.h"
+#include "SettingsMessage.h"
+#include "Utf8.h"
+
+#include "support/TestEnvironment.h"
+#include "support/TestRegistry.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct ListRow {
+    std::string name;
+    std::string file;
+    Lines lines;
+};
+
+std::vector<ListRow> ListRows() {
+    return {
+        {"Empty", "", {}},
+        {"CrLfLines", "a.example\r\nb.example\r\n", {"a.example", "b.example"}},
+        {"LfLines", "a.example\nb.example\n", {"a.example", "b.example"}},
+        {"NoFinalLineEnd", "a.example\r\nb.example", {"a.example", "b.example"}},
+        {"BlankLinesDropped",
+         "\r\na.example\r\n\r\n  \t\r\n\nb.example\r\n\r\n",
+         {"a.example", "b.example"}},
+        {"OrderKept", "z\r\ny\r\nx\r\n", {"z", "y", "x"}},
+        {"InnerSpacesKept", " spaced entry \r\n", {" spaced entry "}},
+        {"LoneCrInsideALineKept", "a\rb\r\n", {"a\rb"}},
+        {"CodePage936ToUtf8",
+         "\xD6\xD0\xCE\xC4.example\r\nhttp://\xC0\xFD/*\r\n",
+         {Utf8(u8"中文.example"), Utf8(u8"http://例/*")}},
+        {"SingleByteAbove7F", "\x80\r\n", {Utf8(u8"€")}},
+        {"BytesOutsideTheCodePageReplaced",
+         "a\xFF"
+         "b\r\n",
+         {Utf8(u8"a\uFFFDb")}},
+    };
+}
+
+class AllowedListParseTest : public ::testing::TestWithParam<ListRow> {};
+
+TEST_P(AllowedListParseTest, GivesTheEntriesAsUtf8) {
+    EXPECT_EQ(AllowedList::Parse(GetParam().file), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AllowedListParseTest, ::testing::ValuesIn(ListRows()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(AllowedListReadTest, ReadsWhiteListTxtOfTheRegisteredInstallDirectory) {
+    EXPECT_TRUE(AllowedList::Read().empty()); // nothing registered yet
+    ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
+    EXPECT_TRUE(AllowedList::Read().empty()); // no file yet
+    ASSERT_TRUE(testenv::WriteFile(testenv::InstallDir() + "/WhiteList.txt",
+                                   "\xD6\xD0.example\r\nb.example\r\n"));
+    EXPECT_EQ(AllowedList::Read(), (Lines{Utf8(u8"中.example"), "b.example"}));
+    EXPECT_EQ(AllowedList::ReadFrom(testenv::InstallDir()), AllowedList::Read());
+}
+
+TEST(SettingsMessageTest, CarriesEveryFieldAsTheExtensionReadsIt) {
+    SettingsMessage::Settings settings{1, 2, {"a.example", Utf8(u8"中.example"), "x\"y\\z"}};
+    std::size_t kept = 0;
+    const std::string text = SettingsMessage::Build(settings, 1024 * 1024, kept);
+    EXPECT_EQ(kept, 3u);
+    const nlohmann::json json = nlohmann::json::parse(text);
+    EXPECT_EQ(json.at("type"), "settings");
+    EXPECT_EQ(json.at("disabled"), 1);
+    EXPECT_EQ(json.at("hotkeyIndex"), 2);
+    EXPECT_EQ(json.at("allowed").get<Lines>(), settings.allowed);
+}
+
+TEST(SettingsMessageTest, NegativeAndLargeNumbersPassUnchanged) {
+    SettingsMessage::Settings settings{-7, 2147483647, {}};
+    std::size_t kept = 0;
+    const nlohmann::json json =
+        nlohmann::json::parse(SettingsMessage::Build(settings, 1024 * 1024, kept));
+    EXPECT_EQ(json.at("disabled"), -7);
+    EXPECT_EQ(json.at("hotkeyIndex"), 2147483647);
+    EXPECT_TRUE(json.at("allowed").empty());
+}
+
+TEST(SettingsMessageTest, ALongListIsCutAtAWholeEntryUnderTheLimit) {
+    SettingsMessage::Settings settings;
+    for (int i = 0; i < 100; ++i)
+        settings.allowed.push_back("entry" + std::to_string(i) + std::string(20, 'x'));
+    std::size_t full = 0;
+    const std::size_t fullSize = SettingsMessage::Build(settings, 1 << 20, full).size();
+    ASSERT_EQ(full, 100u);
+    for (std::size_t limit : {fullSize, fullSize - 1, fullSize / 2, std::size_t{80}}) {
+        std::size_t kept = 0;
+        const std::string text = SettingsMessage::Build(settings, limit, kept);
+        EXPECT_LE(text.size(), limit);
+        const nlohmann::json json = nlohmann::json::parse(text);
+        const Lines sent = json.at("allowed").get<Lines>();
+        ASSERT_EQ(sent.size(), kept);
+        EXPECT_EQ(sent, Lines(settings.allowed.begin(), settings.allowed.begin() + kept));
+        if (limit < fullSize) {
+            EXPECT_LT(kept, 100u);
+        }
+        // Another entry would not have fitted.
+        if (kept < 100) {
+            EXPECT_GT(text.size() + settings.allowed[kept].size() + 3, limit);
+        }
+    }
+}
+
+TEST(SettingsMessageTest, BytesThatAreNotUtf8NeverBreakTheMessage) {
+    SettingsMessage::Settings settings{0, 0, {"ok", "bad\xFF"}};
+    std::size_t kept = 0;
+    const nlohmann::json json =
+        nlohmann::json::parse(SettingsMessage::Build(settings, 1 << 20, kept));
+    EXPECT_EQ(json.at("allowed").get<Lines>(), (Lines{"ok", Utf8(u8"bad\uFFFD")}));
+}
+
+} // namespace
