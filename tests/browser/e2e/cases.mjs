@@ -148,8 +148,10 @@ export const CASES = [
             // start: it is logged first.
             await waitForReports(1);
             velmora.setAllowed([...allowedList(site), newlyAllowed(site)]);
-            // Velmora reads the list when it starts, as when OK is pressed.
+            // Velmora reads the list when it starts, as when OK is pressed. The host looks
+            // every 200 ms: it is given the time to see Velmora gone before the new start.
             await velmora.stop();
+            await waitForSettings((s) => s.disabled !== 0);
             velmora.start();
             await waitForSettings((s) => blockingOn(s) && s.allowed.includes(newlyAllowed(site)));
             await page.click("#newly-allowed");
