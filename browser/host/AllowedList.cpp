@@ -3,7 +3,9 @@
 #include "channel/InstallPath.h"
 #include "platform/CodePage936.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 std::vector<std::string> AllowedList::Parse(const std::string& cp936Text) {
     std::vector<std::string> lines;
@@ -33,9 +35,26 @@ std::vector<std::string> AllowedList::ReadFrom(const std::string& directory) {
     return Parse(text);
 }
 
-std::vector<std::string> AllowedList::Read() {
-    CString directory;
-    if (!InstallPath::Read(directory))
+std::vector<std::string> AllowedList::Read(std::string& directory) {
+    directory.clear();
+    CString registered;
+    if (!InstallPath::Read(registered))
         return {};
-    return ReadFrom(directory.str());
+    directory = registered.str();
+    return ReadFrom(directory);
+}
+
+std::string AllowedList::Stamp(const std::string& directory) {
+    namespace fs = std::filesystem;
+    if (directory.empty())
+        return {};
+    std::error_code ec;
+    const fs::path file = fs::path(directory) / "WhiteList.txt";
+    const auto time = fs::last_write_time(file, ec);
+    if (ec)
+        return {};
+    const auto size = fs::file_size(file, ec);
+    if (ec)
+        return {};
+    return std::to_string(time.time_since_epoch().count()) + "/" + std::to_string(size);
 }

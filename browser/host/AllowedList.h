@@ -22,5 +22,15 @@ public:
     static std::vector<std::string> ReadFrom(const std::string& directory);
 
     // The same for the registered install directory; empty when none is registered.
-    static std::vector<std::string> Read();
+    // `directory` is set to the directory read from, or emptied.
+    static std::vector<std::string> Read(std::string& directory);
+    static std::vector<std::string> Read() {
+        std::string directory;
+        return Read(directory);
+    }
+
+    // Tells one version of WhiteList.txt in `directory` from another (its time and size);
+    // empty when there is no such file. A change means the list is worth reading again,
+    // even when another peer was first to take the record's re-read mark.
+    static std::string Stamp(const std::string& directory);
 };

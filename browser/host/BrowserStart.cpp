@@ -15,6 +15,9 @@
 #ifndef VELMORA_INSTALLED_PROGRAM
 #define VELMORA_INSTALLED_PROGRAM "/usr/local/bin/velmora"
 #endif
+#ifndef VELMORA_PROGRAM_FROM_HOST
+#define VELMORA_PROGRAM_FROM_HOST "../../bin/velmora"
+#endif
 
 namespace {
 
@@ -52,11 +55,18 @@ int BrowserStart::StoredSetting() {
 
 std::string BrowserStart::ChooseProgram(const char* fromEnvironment,
                                         const std::string& ownDirectory,
+                                        const std::string& fromOwnDirectory,
                                         const std::string& installed) {
     if (fromEnvironment && fromEnvironment[0] == '/' && IsProgram(fromEnvironment))
         return fromEnvironment;
-    if (!ownDirectory.empty() && IsProgram(ownDirectory + "/velmora"))
-        return ownDirectory + "/velmora";
+    if (!ownDirectory.empty() && ownDirectory[0] == '/') {
+        if (IsProgram(ownDirectory + "/velmora"))
+            return ownDirectory + "/velmora";
+        const std::string relative =
+            std::filesystem::path(ownDirectory + "/" + fromOwnDirectory).lexically_normal();
+        if (!fromOwnDirectory.empty() && IsProgram(relative))
+            return relative;
+    }
     if (!installed.empty() && installed[0] == '/' && IsProgram(installed))
         return installed;
     return {};
@@ -72,8 +82,8 @@ void BrowserStart::StartIfWanted() {
                      "velmora-host: VELMORA_PROGRAM=%s is not an absolute path of a program; "
                      "ignored\n",
                      fromEnvironment);
-    const std::string program =
-        ChooseProgram(fromEnvironment, OwnDirectory(), VELMORA_INSTALLED_PROGRAM);
+    const std::string program = ChooseProgram(fromEnvironment, OwnDirectory(),
+                                              VELMORA_PROGRAM_FROM_HOST, VELMORA_INSTALLED_PROGRAM);
     if (program.empty()) {
         std::fprintf(stderr, "velmora-host: no velmora program found to start\n");
         return;

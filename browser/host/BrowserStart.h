@@ -17,9 +17,11 @@ public:
     }
 
     // The program to start, first found: `fromEnvironment` (VELMORA_PROGRAM) when it is an
-    // absolute path, "velmora" in `ownDirectory`, then `installed`. Only a regular file
-    // with an execute bit counts. Empty when none does.
+    // absolute path, "velmora" in `ownDirectory`, `fromOwnDirectory` taken from there (the
+    // install's bindir as seen from the host's folder), then `installed`. Only a regular
+    // file with an execute bit counts. Empty when none does.
     static std::string ChooseProgram(const char* fromEnvironment, const std::string& ownDirectory,
+                                     const std::string& fromOwnDirectory,
                                      const std::string& installed);
 
     // The whole step as the host runs it at start. Says on standard error what it did

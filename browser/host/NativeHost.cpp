@@ -158,9 +158,15 @@ void NativeHost::Watch(Clock::time_point now) {
         m_listWanted = true;
 
     if (running) {
+        if (!m_listWanted && AllowedList::Stamp(m_listDirectory) != m_listStamp)
+            m_listWanted = true;
         if (m_listWanted) {
-            m_current.allowed = AllowedList::Read();
-            m_listWanted = false;
+            // Stamped before and after: a file replaced while it was read is read again at
+            // the next look.
+            const std::string before = AllowedList::Stamp(m_listDirectory);
+            m_current.allowed = AllowedList::Read(m_listDirectory);
+            m_listStamp = AllowedList::Stamp(m_listDirectory);
+            m_listWanted = before != m_listStamp;
         }
         if (!m_lastSent || *m_lastSent != m_current)
             Send(m_current);

@@ -59,6 +59,8 @@ private:
     Clock::time_point m_settledAt{};   // reports may go in from then on
     Clock::time_point m_nextAttempt{}; // the field is looked at again then
     bool m_listWanted = true;          // WhiteList.txt must be read before the next message
+    std::string m_listDirectory;       // where it was read from
+    std::string m_listStamp;           // which version of it was read
     SettingsMessage::Settings m_current;
     std::optional<SettingsMessage::Settings> m_lastSent;
 };

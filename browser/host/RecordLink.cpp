@@ -22,14 +22,18 @@ private:
 } // namespace
 
 bool RecordLink::Open(std::string& error) {
-    if (m_open)
+    if (m_channel)
         return true;
-    m_open = m_channel.Open(error);
-    return m_open;
+    // A failed attempt is thrown away whole, so retrying never piles up half-open handles.
+    auto channel = std::make_unique<PeerChannel>();
+    if (!channel->Open(error))
+        return false;
+    m_channel = std::move(channel);
+    return true;
 }
 
 bool RecordLink::Lock(unsigned lockWaitMs) {
-    switch (m_channel.Lock(lockWaitMs)) {
+    switch (m_channel->Lock(lockWaitMs)) {
     case PeerChannel::LockResult::Acquired:
     case PeerChannel::LockResult::Abandoned: // ours now, made consistent by the layer
         return true;
@@ -39,12 +43,12 @@ bool RecordLink::Lock(unsigned lockWaitMs) {
 }
 
 RecordLink::Put RecordLink::TryPut(const std::string& text, unsigned lockWaitMs) {
-    if (!m_open || text.empty() || text.size() >= ReportTextSize)
+    if (!m_channel || text.empty() || text.size() >= ReportTextSize)
         return Put::Unavailable;
     if (!Lock(lockWaitMs))
         return Put::Busy;
-    Held held(m_channel);
-    unsigned char* view = m_channel.View();
+    Held held(*m_channel);
+    unsigned char* view = m_channel->View();
     if (view[0] != 0)
         return Put::Busy;
     std::memcpy(view, text.data(), text.size());
@@ -53,10 +57,10 @@ RecordLink::Put RecordLink::TryPut(const std::string& text, unsigned lockWaitMs)
 }
 
 bool RecordLink::Look(Published& published, unsigned lockWaitMs) {
-    if (!m_open || !Lock(lockWaitMs))
+    if (!m_channel || !Lock(lockWaitMs))
         return false;
-    Held held(m_channel);
-    unsigned char* view = m_channel.View();
+    Held held(*m_channel);
+    unsigned char* view = m_channel->View();
     ControlBlockReader::Fields fields;
     ControlBlockReader::Read(view, ControlBlockReader::RecordSize, fields);
     published.disabled = fields.disabled;

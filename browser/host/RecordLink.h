@@ -5,6 +5,7 @@
 #include "channel/PeerChannel.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class RecordLink {
@@ -20,7 +21,7 @@ public:
     // Opens or creates the record and its mutex. False, with `error` set, when they cannot
     // be had; the caller may try again later.
     bool Open(std::string& error);
-    bool IsOpen() const { return m_open; }
+    bool IsOpen() const { return m_channel != nullptr; }
 
     // Writes `text` (1 to 199 bytes) when the field is empty: Busy while a report is
     // still waiting there or the mutex could not be had within `lockWaitMs`.
@@ -34,6 +35,5 @@ public:
 private:
     bool Lock(unsigned lockWaitMs);
 
-    PeerChannel m_channel;
-    bool m_open = false;
+    std::unique_ptr<PeerChannel> m_channel; // set once open
 };

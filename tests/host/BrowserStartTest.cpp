@@ -77,34 +77,44 @@ INSTANTIATE_TEST_SUITE_P(Decisions, StartDecisionTest,
 class ChooseProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_env = testenv::Root() + "/env/velmora";
-        m_beside = testenv::Root() + "/beside";
-        m_installed = testenv::Root() + "/bin/velmora";
-        m_plain = testenv::Root() + "/plain/velmora";
-        for (const std::string& file : {m_env, m_beside + "/velmora", m_installed, m_plain})
+        const std::string root = testenv::Root();
+        m_env = root + "/env/velmora";
+        m_beside = root + "/beside";
+        m_host = root + "/prefix/libexec/velmora";
+        m_fromHost = root + "/prefix/bin/velmora";
+        m_installed = root + "/bin/velmora";
+        m_plain = root + "/plain/velmora";
+        for (const std::string& file :
+             {m_env, m_beside + "/velmora", m_fromHost, m_installed, m_plain})
             ASSERT_TRUE(testenv::WriteFile(file, "#!/bin/sh\n"));
-        for (const std::string& file : {m_env, m_beside + "/velmora", m_installed})
+        fs::create_directories(m_host);
+        for (const std::string& file : {m_env, m_beside + "/velmora", m_fromHost, m_installed})
             fs::permissions(file, fs::perms::owner_all);
         fs::permissions(m_plain, fs::perms::owner_read | fs::perms::owner_write);
     }
-    std::string m_env, m_beside, m_installed, m_plain;
+    std::string m_env, m_beside, m_host, m_fromHost, m_installed, m_plain;
 };
 
 TEST_F(ChooseProgramTest, TakesTheFirstPlaceThatHoldsAProgram) {
     const std::string none = testenv::Root() + "/nowhere";
-    EXPECT_EQ(BrowserStart::ChooseProgram(m_env.c_str(), m_beside, m_installed), m_env);
-    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, m_beside, m_installed), m_beside + "/velmora");
-    EXPECT_EQ(BrowserStart::ChooseProgram("", m_beside, m_installed), m_beside + "/velmora");
-    // A relative, missing or not executable choice in the environment is passed over.
-    EXPECT_EQ(BrowserStart::ChooseProgram("env/velmora", m_beside, m_installed),
+    const std::string up = "../../bin/velmora";
+    EXPECT_EQ(BrowserStart::ChooseProgram(m_env.c_str(), m_beside, up, m_installed), m_env);
+    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, m_beside, up, m_installed),
               m_beside + "/velmora");
-    EXPECT_EQ(BrowserStart::ChooseProgram((none + "/velmora").c_str(), none, m_installed),
+    EXPECT_EQ(BrowserStart::ChooseProgram("", m_beside, up, m_installed), m_beside + "/velmora");
+    // A relative, missing or not executable choice in the environment is passed over.
+    EXPECT_EQ(BrowserStart::ChooseProgram("env/velmora", m_beside, up, m_installed),
+              m_beside + "/velmora");
+    EXPECT_EQ(BrowserStart::ChooseProgram((none + "/velmora").c_str(), none, up, m_installed),
               m_installed);
-    EXPECT_EQ(BrowserStart::ChooseProgram(m_plain.c_str(), none, m_installed), m_installed);
+    EXPECT_EQ(BrowserStart::ChooseProgram(m_plain.c_str(), none, up, m_installed), m_installed);
+    // The install's own program as seen from an installed host, before the configured one.
+    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, m_host, up, m_installed), m_fromHost);
+    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, m_host, "", m_installed), m_installed);
     // A folder is not a program.
-    EXPECT_EQ(BrowserStart::ChooseProgram(m_beside.c_str(), none, m_installed), m_installed);
-    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, none, m_plain), "");
-    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, "", "velmora"), "");
+    EXPECT_EQ(BrowserStart::ChooseProgram(m_beside.c_str(), none, up, m_installed), m_installed);
+    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, none, up, m_plain), "");
+    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, "", up, "velmora"), "");
 }
 
 } // namespace

@@ -183,6 +183,22 @@ TEST_F(HostProcessTest, ReportsWaitForVelmoraAndArriveOnceItRuns) {
               (Lines{"http://first.example/", "http://second.example/"}));
 }
 
+TEST_F(HostProcessTest, ARefusedRuntimeDirectoryOnlyDelaysReports) {
+    StartWithBrowser(false);
+    const std::string run = testenv::RuntimeDir();
+    fs::permissions(run, fs::perms::group_write, fs::perm_options::add);
+    auto host = StartHost();
+    ASSERT_TRUE(host->Send(Report("http://kept.example/")));
+    ASSERT_TRUE(WaitFor([&] { return !host->StandardError().empty(); }, 5s));
+    EXPECT_NE(host->StandardError().find("will try again"), std::string::npos)
+        << host->StandardError();
+
+    fs::permissions(run, fs::perms::group_write, fs::perm_options::remove);
+    WindowTitleLock velmora("Velmora");
+    ASSERT_TRUE(velmora.Held());
+    EXPECT_EQ(m_record.TakeReports(1, 10s), Lines{"http://kept.example/"});
+}
+
 TEST_F(HostProcessTest, SettingsFollowTheRecordTheListAndVelmoraStopping) {
     StartWithBrowser(false);
     ASSERT_TRUE(testenv::WriteFile(testenv::InstallDir() + "/WhiteList.txt",
@@ -209,13 +225,23 @@ TEST_F(HostProcessTest, SettingsFollowTheRecordTheListAndVelmoraStopping) {
     EXPECT_EQ(message.at("disabled"), 1);
     EXPECT_EQ(message.at("allowed").size(), 2u);
 
-    // A new list counts only once Velmora says it re-read it; then the host acknowledges.
-    ASSERT_TRUE(testenv::WriteFile(testenv::InstallDir() + "/WhiteList.txt", "c.example\r\n"));
+    // A new file is seen by its time and size...
+    const std::string list = testenv::InstallDir() + "/WhiteList.txt";
+    ASSERT_TRUE(testenv::WriteFile(list, "c.example\r\n"));
+    message = Settings(*host);
+    ASSERT_TRUE(message.is_object());
+    EXPECT_EQ(message.at("allowed").get<Lines>(), Lines{"c.example"});
+
+    // ...and one that hides its change by both is read when Velmora marks the list as
+    // re-read; the host then acknowledges the mark.
+    const fs::file_time_type written = fs::last_write_time(list);
+    ASSERT_TRUE(testenv::WriteFile(list, "d.example\r\n"));
+    fs::last_write_time(list, written);
     EXPECT_FALSE(host->Receive(500ms));
     m_record.Locked([](ControlBlock* block) { block->listReloaded = 1; });
     message = Settings(*host);
     ASSERT_TRUE(message.is_object());
-    EXPECT_EQ(message.at("allowed").get<Lines>(), Lines{"c.example"});
+    EXPECT_EQ(message.at("allowed").get<Lines>(), Lines{"d.example"});
     EXPECT_EQ(m_record.Locked([](ControlBlock* block) { return block->listReloaded; }), 0);
 
     // Velmora ends: one more message with the record as it left it, then silence.
