@@ -1,0 +1,121 @@
+// The background worker: it sees every new tab or window a page opens (the navigation-target
+// event names the page's tab; the browser's own tabs and other extensions' have none), asks
+// the page's evidence whether a user's click on a link opened it, and otherwise closes it and
+// reports it, unless the settings from the control centre keep it open.
+import "./adapter.js";
+import { DEFAULT_SETTINGS, normalizeSettings } from "./decision.js";
+import { EvidenceBook } from "./evidence.js";
+import { HostLink } from "./host-link.js";
+import { PopupGuard } from "./popup-guard.js";
+
+const { api, hostName } = globalThis.velmoraAdapter;
+
+const book = new EvidenceBook();
+let settings = normalizeSettings(DEFAULT_SETTINGS);
+// The host may speak before the store has answered; what it said is newer.
+let heardFromHost = false;
+const settingsLoaded = api.storage.local.get("settings").then(
+    (stored) => {
+        if (!heardFromHost && stored && stored.settings)
+            settings = normalizeSettings(stored.settings);
+    },
+    (error) => console.warn("velmora: cannot read the stored settings:", error));
+
+function onSettings(message) {
+    heardFromHost = true;
+    settings = normalizeSettings(message);
+    api.storage.local.set({ settings }).catch((error) =>
+        console.warn("velmora: cannot store the settings:", error));
+}
+
+const link = new HostLink({
+    connect() {
+        const port = api.runtime.connectNative(hostName);
+        // Reading lastError marks it as handled; the link only needs to know the port is down.
+        port.onDisconnect.addListener(() => {
+            const error = api.runtime.lastError ?? port.error;
+            if (error)
+                console.info("velmora: host port closed:", error.message ?? error);
+        });
+        return port;
+    },
+    onSettings,
+    timers: { set: (ms, fn) => setTimeout(fn, ms), clear: (handle) => clearTimeout(handle) },
+    now: () => performance.now(),
+    log: (text) => console.warn(`velmora: ${text}`),
+});
+link.start();
+
+// Each frame's address as it commits, so that a popup's opener is known without a round
+// trip to the browser; a worker that has just woken asks the browser instead.
+const frameAddresses = new Map();
+const frameKey = (tabId, frameId) => `${tabId}/${frameId}`;
+function noteFrame({ tabId, frameId, url }) {
+    if (frameId === 0) {
+        // A new page in the tab: its old frames are gone.
+        for (const key of frameAddresses.keys()) {
+            if (key.startsWith(`${tabId}/`))
+                frameAddresses.delete(key);
+        }
+    }
+    frameAddresses.set(frameKey(tabId, frameId), url);
+}
+api.webNavigation.onCommitted.addListener(noteFrame);
+api.webNavigation.onHistoryStateUpdated.addListener(noteFrame);
+api.webNavigation.onReferenceFragmentUpdated.addListener(noteFrame);
+
+async function frameAddress(tabId, frameId) {
+    const known = frameAddresses.get(frameKey(tabId, frameId));
+    if (known !== undefined)
+        return known;
+    try {
+        const frame = await api.webNavigation.getFrame({ tabId, frameId });
+        return frame?.url ?? "";
+    } catch {
+        return "";
+    }
+}
+
+const guard = new PopupGuard({
+    book,
+    settings: () => settingsLoaded.then(() => settings),
+    frameAddress,
+    removeTab: (tabId) => api.tabs.remove(tabId),
+    report: (url) => link.report(url),
+    sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+    now: () => performance.now(),
+    log: (text) => console.info(`velmora: ${text}`),
+});
+
+api.webNavigation.onCreatedNavigationTarget.addListener((details) => {
+    guard.onNavigationTarget(details);
+});
+
+// The content scripts' messages; only those of a tab's frames count.
+api.runtime.onMessage.addListener((message, sender) => {
+    const tabId = sender?.tab?.id;
+    if (typeof tabId !== "number" || !message || typeof message !== "object")
+        return;
+    const now = performance.now();
+    switch (message.type) {
+    case "modifiers":
+        book.noteModifiers(tabId, message);
+        break;
+    case "link":
+        book.noteLink(tabId, message.kind, message.href, now);
+        break;
+    case "scripted":
+        book.noteScripted(tabId, message.url, now);
+        break;
+    default:
+        break;
+    }
+});
+
+api.tabs.onRemoved.addListener((tabId) => {
+    book.forgetTab(tabId);
+    for (const key of frameAddresses.keys()) {
+        if (key.startsWith(`${tabId}/`))
+            frameAddresses.delete(key);
+    }
+});

@@ -1,0 +1,172 @@
+// The end-to-end cases, written against a small driver interface so that every browser's
+// runner plays the same table:
+//   ctx.site.a / ctx.site.b      the two test origins (127.0.0.1, localhost)
+//   ctx.page.click(selector, { button: "left" | "middle", modifiers: ["Shift", ...] })
+//   ctx.page.keyDown(key) / ctx.page.keyUp(key)           key: "Control", "Shift", "Alt"
+//   ctx.velmora.start() / stop() / setAllowed(lines)
+//   ctx.waitForSettings(predicate)   the settings the extension stored, until predicate holds
+//   ctx.waitForReports(count)        Log.txt has gained that many report lines in this case
+// A case names the page it opens, what a user (or the control centre) does there, the fate
+// of each new window in the order the page opened them, and the report lines Log.txt must
+// gain, in order. `velmora: "absent"` runs the action while no velmora runs and starts it
+// afterwards.
+
+// The settings every run starts from: Shift suspends (not the extension's default Ctrl, so
+// that the case shows the control centre's value arrived), and one allowed prefix.
+export const HOTKEY_INDEX = 1;
+export const allowedList = (site) => [`${new URL(site.a).host}/allowed/`, ""];
+const newlyAllowed = (site) => `${new URL(site.a).host}/newly-allowed/`;
+
+const opener = (site, id) => `${site.a}/opener.html?case=${id}`;
+const popup = (site, id, n = 0, kind = "popup") => `${site.a}/${kind}/${id}/${n}`;
+
+const blockingOn = (s) => s.disabled === 0 && s.hotkeyIndex === HOTKEY_INDEX;
+
+export const CASES = [
+    {
+        id: "absent",
+        name: "Velmora not running: the reports wait and arrive once it starts",
+        velmora: "absent",
+        page: opener,
+        act: async ({ page }) => {
+            await page.click("#popup");
+            await page.click("#popup");
+        },
+        popups: ["closed", "closed"],
+        reports: (site, id) => [popup(site, id, 0), popup(site, id, 1)],
+    },
+    {
+        id: "click",
+        name: "a popup from a click handler is closed and reported",
+        page: opener,
+        act: ({ page }) => page.click("#popup"),
+        popups: ["closed"],
+        reports: (site, id) => [popup(site, id)],
+    },
+    {
+        id: "load",
+        name: "a popup opened while the page loads is closed and reported",
+        page: (site, id) => `${site.a}/at-load.html?case=${id}`,
+        act: async () => {},
+        popups: ["closed"],
+        reports: (site, id) => [popup(site, id)],
+    },
+    {
+        id: "blank",
+        name: "an about:blank popup is reported as the opener's address",
+        page: opener,
+        act: ({ page }) => page.click("#blank"),
+        popups: ["closed"],
+        reports: (site, id) => [opener(site, id)],
+    },
+    {
+        id: "frame",
+        name: "a popup from a cross-origin frame is closed and reported",
+        page: (site, id) => `${site.a}/frame-host.html?case=${id}`,
+        act: ({ page }) => page.click("#frame"),
+        popups: ["closed"],
+        reports: (site, id) => [`${site.b}/popup/${id}/0`],
+    },
+    {
+        id: "scripted-link",
+        name: "a script's click on a target=_blank link is closed and reported",
+        page: opener,
+        act: ({ page }) => page.click("#scripted-link"),
+        popups: ["closed"],
+        reports: (site, id) => [popup(site, id)],
+    },
+    {
+        id: "link",
+        name: "a user's click on a target=_blank link stays open and is not reported",
+        page: opener,
+        act: ({ page }) => page.click("#link"),
+        popups: [{ fate: "open", url: (site) => `${site.a}/landing/link` }],
+        reports: () => [],
+    },
+    {
+        id: "middle",
+        name: "a user's middle click on a plain link stays open",
+        page: opener,
+        act: ({ page }) => page.click("#plain-link", { button: "middle" }),
+        popups: [{ fate: "open", url: (site) => `${site.a}/landing/plain` }],
+        reports: () => [],
+    },
+    {
+        id: "ctrl-click",
+        name: "a user's Ctrl click on a plain link stays open",
+        page: opener,
+        act: ({ page }) => page.click("#plain-link", { modifiers: ["Control"] }),
+        popups: [{ fate: "open", url: (site) => `${site.a}/landing/plain` }],
+        reports: () => [],
+    },
+    {
+        id: "suspend",
+        name: "the suspend key held keeps a popup open; another key does not",
+        page: opener,
+        act: async ({ page }) => {
+            await page.keyDown("Shift");
+            await page.click("#popup");
+            await page.keyUp("Shift");
+            await page.keyDown("Control");
+            await page.click("#popup");
+            await page.keyUp("Control");
+        },
+        popups: [{ fate: "open", url: (site, id) => popup(site, id, 0) }, "closed"],
+        reports: (site, id) => [popup(site, id, 1)],
+    },
+    {
+        id: "allowed",
+        name: "an allowed address stays open",
+        page: opener,
+        act: ({ page }) => page.click("#allowed"),
+        popups: [{ fate: "open", url: (site, id) => popup(site, id, 0, "allowed") }],
+        reports: () => [],
+    },
+    {
+        id: "off",
+        name: "blocking off in Velmora keeps a popup open; on again blocks again",
+        page: opener,
+        act: async ({ page, velmora, waitForSettings }) => {
+            // Velmora's exit publishes blocking off; its next start publishes on.
+            await velmora.stop();
+            await waitForSettings((s) => s.disabled !== 0);
+            await page.click("#popup");
+            velmora.start();
+            await waitForSettings(blockingOn);
+            await page.click("#popup");
+        },
+        popups: [{ fate: "open", url: (site, id) => popup(site, id, 0) }, "closed"],
+        reports: (site, id) => [popup(site, id, 1)],
+    },
+    {
+        id: "list",
+        name: "a change of the allowed list reaches the extension",
+        page: opener,
+        act: async ({ page, site, velmora, waitForSettings, waitForReports }) => {
+            await page.click("#newly-allowed");
+            // A report still in the record when Velmora stops would be cleared by its next
+            // start: it is logged first.
+            await waitForReports(1);
+            velmora.setAllowed([...allowedList(site), newlyAllowed(site)]);
+            // Velmora reads the list when it starts, as when OK is pressed. The host looks
+            // every 200 ms: it is given the time to see Velmora gone before the new start.
+            await velmora.stop();
+            await waitForSettings((s) => s.disabled !== 0);
+            velmora.start();
+            await waitForSettings((s) => blockingOn(s) && s.allowed.includes(newlyAllowed(site)));
+            await page.click("#newly-allowed");
+        },
+        popups: ["closed", { fate: "open", url: (site, id) => popup(site, id, 1, "newly-allowed") }],
+        reports: (site, id) => [popup(site, id, 0, "newly-allowed")],
+    },
+    {
+        id: "burst",
+        name: "20 popups in a burst give 20 lines in order",
+        page: opener,
+        act: ({ page }) => page.click("#burst"),
+        popups: Array(20).fill("closed"),
+        reports: (site, id) => Array.from({ length: 20 }, (_, n) => popup(site, id, n)),
+    },
+];
+
+export { blockingOn };

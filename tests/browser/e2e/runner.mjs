@@ -1,0 +1,102 @@
+// Plays the shared table of cases in one browser, through a driver that opens pages, lists
+// the windows pages opened and reads what the extension stored.
+import assert from "node:assert/strict";
+import { isDeepStrictEqual } from "node:util";
+
+import { CASES } from "./cases.mjs";
+
+export const BOUND_MS = 10000;
+// How long a window must survive to count as left open: well past the extension's wait for
+// a late click message (100 ms) and its checks.
+export const SETTLE_MS = 800;
+export const VELMORA_POLL_MS = 1000;
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export async function until(what, probe, timeoutMs = BOUND_MS, everyMs = 25) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+        const value = await probe();
+        if (value)
+            return value;
+        if (Date.now() > deadline)
+            throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+        await sleep(everyMs);
+    }
+}
+
+// driver: { open(url) -> page, popupsSince(time) -> [{ targetId, url, createdAt, destroyedAt }],
+//           closeWindow(targetId), storedSettings() -> settings | undefined }
+export async function runCase(testCase, { driver, velmora, site }) {
+    const id = testCase.id;
+    if (testCase.velmora === "absent") {
+        if (velmora.running)
+            await velmora.kill();
+    } else if (!velmora.running) {
+        velmora.start();
+    }
+    const ctx = {
+        site,
+        velmora,
+        async waitForSettings(predicate) {
+            let last;
+            await until("the extension's stored settings", async () => {
+                last = await driver.storedSettings();
+                return last && predicate(last);
+            }).catch((error) => {
+                throw new Error(`${error.message}; last stored: ${JSON.stringify(last)}`);
+            });
+        },
+        // Velmora takes one report per poll, once a second.
+        waitForReports: (count) => until(`${count} report lines`,
+            () => velmora.reportLines().length >= linesBefore + count, BOUND_MS + count * VELMORA_POLL_MS),
+    };
+    if (testCase.velmora !== "absent")
+        await ctx.waitForSettings((s) => s.disabled === 0);
+
+    const linesBefore = velmora.reportLines().length;
+    const started = Date.now();
+    const page = await driver.open(testCase.page(site, id));
+    ctx.page = page;
+    try {
+        await testCase.act(ctx);
+        const fates = testCase.popups.map((p) => (typeof p === "string" ? { fate: p } : p));
+        // The windows in the order the pages opened them, as the browser last told of them.
+        const windows = () => driver.popupsSince(started);
+        await until(`${fates.length} new windows`, () => windows().length >= fates.length);
+        await until("the popups to be closed", () =>
+            fates.every((f, i) => f.fate !== "closed" || windows()[i].destroyedAt !== null));
+        const latest = Math.max(...windows().map((w) => w.createdAt));
+        await sleep(Math.max(0, latest + SETTLE_MS - Date.now()));
+        assert.equal(windows().length, fates.length, "number of new windows");
+        for (const [i, f] of fates.entries()) {
+            if (f.fate !== "open")
+                continue;
+            assert.equal(windows()[i].destroyedAt, null, `window ${i} (${windows()[i].url}) was closed`);
+            // A window starts with no address; the browser tells it once it has committed.
+            await until(`window ${i}'s address`, () => !["", "about:blank"].includes(windows()[i].url))
+                .catch(() => {});
+            assert.equal(windows()[i].url, f.url(site, id), `window ${i}'s address`);
+        }
+        for (const w of windows().filter((w) => w.destroyedAt === null))
+            await driver.closeWindow(w.targetId);
+
+        if (testCase.velmora === "absent") {
+            // With StartWithIE=0 nothing may start velmora meanwhile, so nothing is logged.
+            await sleep(1000);
+            assert.deepEqual(velmora.reportLines().slice(linesBefore), [], "lines logged with no velmora running");
+            velmora.start();
+        }
+        const expected = testCase.reports(site, id);
+        if (expected.length > 0)
+            await ctx.waitForReports(expected.length).catch(() => {});
+        else
+            await sleep(1500);
+        assert.deepEqual(velmora.reportLines().slice(linesBefore), expected, "the lines Log.txt gained");
+        return { windows: windows(), opens: await page.evaluate("window.velmoraOpens ?? []").catch(() => []) };
+    } finally {
+        await page.close();
+    }
+}
+
+export { CASES, isDeepStrictEqual };

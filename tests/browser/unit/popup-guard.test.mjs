@@ -1,0 +1,141 @@
+import assert from "node:assert/strict";
+import { describe, test } from "node:test";
+
+import { EvidenceBook } from "../../../browser/extension/evidence.js";
+import { LATE_EVIDENCE_MS, PopupGuard } from "../../../browser/extension/popup-guard.js";
+
+const OPENER = "http://news.example/article";
+const FRAME = "http://ads.example/frame";
+const ON = { disabled: 0, hotkeyIndex: 0, allowed: [] };
+
+// The browser's side of the guard, recorded; each frame look-up may be held back to finish
+// out of order.
+function world({ settings = ON, frames = { 0: OPENER, 3: FRAME }, gone = [] } = {}) {
+    const w = {
+        book: new EvidenceBook(),
+        clock: 0,
+        removed: [],
+        reports: [],
+        sleeps: [],
+        held: new Map(),
+        hold(frameId) {
+            let release;
+            const promise = new Promise((resolve) => { release = resolve; });
+            w.held.set(frameId, { promise, release });
+        },
+    };
+    w.guard = new PopupGuard({
+        book: w.book,
+        settings: async () => settings,
+        frameAddress: async (tabId, frameId) => {
+            const h = w.held.get(frameId);
+            if (h)
+                await h.promise;
+            return frames[frameId] ?? "";
+        },
+        removeTab: async (tabId) => {
+            if (gone.includes(tabId))
+                throw new Error(`No tab with id: ${tabId}`);
+            w.removed.push(tabId);
+        },
+        report: (url) => w.reports.push(url),
+        sleep: async (ms) => {
+            w.sleeps.push(ms);
+            w.clock += ms;
+        },
+        now: () => w.clock,
+    });
+    return w;
+}
+
+const target = (tabId, url, extra = {}) => ({ sourceTabId: 1, sourceFrameId: 0, tabId, url, ...extra });
+
+describe("popup guard", () => {
+    // [name, prepare(w), details, options, expected { reason, removed, reports, waited }]
+    const cases = [
+        ["a scripted popup is closed at once and reported",
+            (w) => w.book.noteScripted(1, "http://pop.example/", 0), target(10, "http://pop.example/"), {},
+            { reason: "popup", removed: [10], reports: ["http://pop.example/"], waited: false }],
+        ["a popup with no evidence waits for a late click, then is closed",
+            () => {}, target(10, "http://pop.example/"), {},
+            { reason: "popup", removed: [10], reports: ["http://pop.example/"], waited: true }],
+        ["a user's link click keeps its tab",
+            (w) => w.book.noteLink(1, "click", "http://a.example/", 0), target(10, "http://a.example/"), {},
+            { reason: "user-link", removed: [], reports: [], waited: false }],
+        ["an about:blank popup is reported as the opening page",
+            (w) => w.book.noteScripted(1, "about:blank", 0), target(10, "about:blank"), {},
+            { reason: "popup", removed: [10], reports: [OPENER], waited: false }],
+        ["an about:blank popup from a frame is reported as that frame",
+            (w) => w.book.noteScripted(1, "about:blank", 0), target(10, "about:blank", { sourceFrameId: 3 }), {},
+            { reason: "popup", removed: [10], reports: [FRAME], waited: false }],
+        ["the page above an opening frame can be allowed",
+            (w) => w.book.noteScripted(1, "http://pop.example/", 0), target(10, "http://pop.example/", { sourceFrameId: 3 }),
+            { settings: { ...ON, allowed: ["news.example"] } },
+            { reason: "allowed", removed: [], reports: [], waited: false }],
+        ["blocking off keeps the popup",
+            (w) => w.book.noteScripted(1, "http://pop.example/", 0), target(10, "http://pop.example/"),
+            { settings: { ...ON, disabled: 1 } },
+            { reason: "disabled", removed: [], reports: [], waited: false }],
+        ["the suspend key held in the page keeps the popup",
+            (w) => { w.book.noteScripted(1, "http://pop.example/", 0); w.book.noteModifiers(1, { ctrl: true }); },
+            target(10, "http://pop.example/"), {},
+            { reason: "suspend-key", removed: [], reports: [], waited: false }],
+        ["a window gone before the close is not reported",
+            (w) => w.book.noteScripted(1, "http://pop.example/", 0), target(10, "http://pop.example/"), { gone: [10] },
+            { reason: "gone", removed: [], reports: [], waited: false }],
+        ["a window without a source page is not touched",
+            () => {}, { sourceTabId: -1, tabId: 10, url: "http://pop.example/" }, {},
+            { reason: "no-source", removed: [], reports: [], waited: false }],
+    ];
+    for (const [name, prepare, details, options, expected] of cases) {
+        test(name, async () => {
+            const w = world(options);
+            prepare(w);
+            const reason = await w.guard.onNavigationTarget(details);
+            assert.deepEqual({ reason, removed: w.removed, reports: w.reports, waited: w.sleeps.length > 0 },
+                expected);
+            if (expected.waited)
+                assert.deepEqual(w.sleeps, [LATE_EVIDENCE_MS]);
+        });
+    }
+
+    test("a click's message that arrives during the wait keeps the tab", async () => {
+        const w = world();
+        // The message lands while the guard waits.
+        const original = w.book.classify.bind(w.book);
+        let calls = 0;
+        w.book.classify = (...args) => {
+            calls += 1;
+            if (calls === 2)
+                w.book.noteLink(1, "click", "http://a.example/", w.clock);
+            return original(...args);
+        };
+        assert.equal(await w.guard.onNavigationTarget(target(10, "http://a.example/")), "user-link");
+        assert.deepEqual(w.removed, []);
+    });
+
+    test("reports leave in the order the windows were announced", async () => {
+        const w = world();
+        for (const n of [1, 2, 3])
+            w.book.noteScripted(1, `http://pop.example/${n}`, 0);
+        // The first window's frame look-up is the slowest.
+        w.hold(3);
+        const first = w.guard.onNavigationTarget(target(10, "http://pop.example/1", { sourceFrameId: 3 }));
+        const others = [2, 3].map((n) => w.guard.onNavigationTarget(target(10 + n, `http://pop.example/${n}`)));
+        await Promise.all(others);
+        assert.deepEqual(w.removed, [12, 13]);
+        assert.deepEqual(w.reports, []);
+        w.held.get(3).release();
+        await first;
+        assert.deepEqual(w.reports, ["http://pop.example/1", "http://pop.example/2", "http://pop.example/3"]);
+    });
+
+    test("a window kept open does not hold back the reports after it", async () => {
+        const w = world();
+        w.book.noteLink(1, "click", "http://a.example/", 0);
+        w.book.noteScripted(1, "http://pop.example/", 0);
+        await w.guard.onNavigationTarget(target(10, "http://a.example/"));
+        await w.guard.onNavigationTarget(target(11, "http://pop.example/"));
+        assert.deepEqual(w.reports, ["http://pop.example/"]);
+    });
+});
