@@ -1,8 +1,10 @@
 // Whole-process figures for velmora next to a minimal Qt Widgets program that shows and hides
 // one dialog, both started the same way on the same display in the same run:
-//   start-up   from the spawn to velmora's first publication into the shared record (seen
-//              as the record's hot key changing from a mark this tool puts there first), and
-//              to the minimal program's byte on its standard output after show and hide;
+//   start-up   from the spawn to the end of velmora's start-up: the publication that follows
+//              its settings load (seen as the record's hot key changing from a mark this tool
+//              puts there first to the value option.ini gives, which the start-up's first
+//              publication does not carry), and to the minimal program's line on its
+//              standard output after show and hide;
 //   memory     VmRSS two seconds after that;
 //   idle CPU   on-CPU time of all threads over an idle stretch, from the scheduler's
 //              nanosecond counters.
@@ -37,6 +39,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr std::uint32_t kMark = 0xFFFFFFFFu;
+// The hot key option.ini gives: ALT. The start-up's first publication carries 0 (CTRL).
+constexpr std::uint32_t kLoadedHotkey = 2;
 constexpr auto kStartBound = 30s;
 constexpr auto kSettle = 2s;
 
@@ -100,13 +104,13 @@ struct Sample {
     long rssKb = -1;
 };
 
-// velmora: from the spawn to the hot key of its first publication replacing the mark.
+// velmora: from the spawn to the loaded hot key in the record.
 Sample MeasureVelmora(PeerChannel& peer) {
     Sample sample;
     MarkRecord(peer);
     const auto start = Clock::now();
     ChildProcess child(VELMORA_BINARY, {});
-    while (PublishedHotkey(peer) == kMark) {
+    while (PublishedHotkey(peer) != kLoadedHotkey) {
         if (Clock::now() - start > kStartBound || !child.Running())
             return sample;
         std::this_thread::sleep_for(100us);
@@ -155,7 +159,7 @@ bool MeasureIdle(PeerChannel& peer, int seconds, double& velmoraPercent, double&
     ChildProcess velmora(VELMORA_BINARY, {});
     ChildProcess minimal(MINIMAL_BINARY, {});
     if (!MinimalIsReady(minimal) ||
-        !WaitFor([&peer] { return PublishedHotkey(peer) != kMark; }, kStartBound))
+        !WaitFor([&peer] { return PublishedHotkey(peer) == kLoadedHotkey; }, kStartBound))
         return false;
     // Past start-up and the hiding of the dialog.
     std::this_thread::sleep_for(3s);
@@ -223,8 +227,12 @@ int main(int argc, char** argv) {
     {
         PeerChannel peer;
         std::string error;
+        const std::string options = root + "/install/option.ini";
         if (!RunToEnd(SETUP_BINARY, {"install-path", root + "/install"})) {
             std::fprintf(stderr, "velmora_process_figures: velmora-setup failed\n");
+        } else if (!(std::ofstream(options, std::ios::binary)
+                     << "[HOTKEY]\r\nDISABLE=" << kLoadedHotkey << "\r\n")) {
+            std::fprintf(stderr, "velmora_process_figures: cannot write %s\n", options.c_str());
         } else if (!peer.Open(error)) {
             std::fprintf(stderr, "velmora_process_figures: %s\n", error.c_str());
         } else {
