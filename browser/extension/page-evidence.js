@@ -27,9 +27,10 @@
         if (event.isTrusted)
             noteModifiers(event.ctrlKey, event.shiftKey, event.altKey);
     }
-    // Keys let go while the page had no focus are never seen to go up.
+    // Keys let go while the page had no focus are never seen to go up. Only the window's own
+    // blur counts: an element's blur passes the window's capture listener too.
     function releaseAll(event) {
-        if (event.isTrusted)
+        if (event.isTrusted && event.target === window)
             noteModifiers(false, false, false);
     }
 
