@@ -61,6 +61,13 @@ int NativeHost::Run() {
         }
     }
 
+    // Asked to end: what the browser has already written is taken in too, so that those
+    // reports are delivered or at least counted.
+    const Clock::time_point drainEnd = Clock::now() + m_options.flushLimit;
+    while (input == Input::Open && Clock::now() < drainEnd &&
+           PipeIo::WaitReadable(m_options.input, 0) == PipeIo::Wait::Readable)
+        input = ReadInput();
+
     const std::size_t undelivered = Flush();
     if (undelivered > 0)
         std::fprintf(stderr,

@@ -17,11 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -252,6 +254,41 @@ TEST_F(HostProcessTest, SettingsFollowTheRecordTheListAndVelmoraStopping) {
     EXPECT_EQ(message.at("disabled"), 1);
     m_record.Locked([](ControlBlock* block) { block->disabled = 0; });
     EXPECT_FALSE(host->Receive(700ms));
+    EXPECT_TRUE(host->Leftover().empty()); // nothing but whole messages on standard output
+}
+
+TEST_F(HostProcessTest, AFullQueueDropsTheOldestReportAndSaysSo) {
+    StartWithBrowser(false);
+    auto host = StartHost();
+    for (int i = 0; i <= 1000; ++i)
+        ASSERT_TRUE(host->Send(Report("http://r" + std::to_string(i) + ".example/")));
+    ASSERT_TRUE(WaitFor(
+        [&] { return host->StandardError().find("oldest was dropped") != std::string::npos; }, 10s))
+        << host->StandardError();
+    WindowTitleLock velmora("Velmora");
+    EXPECT_EQ(m_record.TakeReports(3, 10s),
+              (Lines{"http://r1.example/", "http://r2.example/", "http://r3.example/"}));
+}
+
+TEST_F(HostProcessTest, TerminationDeliversWhatItCanAndEnds) {
+    WindowTitleLock velmora("Velmora");
+    m_record.Locked([](ControlBlock* block) { std::strcpy(block->reportText, "earlier"); });
+    auto host = StartHost();
+    ASSERT_TRUE(host->Send(Report("http://a.example/")));
+    ASSERT_TRUE(host->Send(Report("http://b.example/")));
+    ASSERT_TRUE(Settings(*host).is_object()); // it is serving
+    ASSERT_EQ(::kill(host->Pid(), SIGTERM), 0);
+    // The field is freed once while the host flushes: one more report gets in, the other
+    // is counted as not delivered.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(m_record.Take(), "earlier");
+    EXPECT_TRUE(WaitFor([&] { return m_record.Text() == "http://a.example/"; }, 3s))
+        << m_record.Text() << " / " << host->StandardError();
+    const std::optional<int> status = host->WaitExit(10s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    EXPECT_NE(host->StandardError().find("1 report(s) not delivered"), std::string::npos)
+        << host->StandardError();
 }
 
 struct BadInputRow {

@@ -1,0 +1,61 @@
+// Feeds arbitrary bytes to the native host's input side: the framing, the message parser and
+// the report text, and the allowed-list reader with the settings message made from it.
+#include "AllowedList.h"
+#include "ExtensionMessage.h"
+#include "FrameReader.h"
+#include "ReportText.h"
+#include "SettingsMessage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const char* bytes = reinterpret_cast<const char*>(data);
+
+    // The stream arrives in pieces of varying size; frames come out whole, never longer
+    // than the limit.
+    FrameReader reader;
+    std::size_t pos = 0;
+    std::size_t step = 1;
+    bool tooLong = false;
+    while (pos < size && !tooLong) {
+        const std::size_t count = std::min(step, size - pos);
+        reader.Feed(bytes + pos, count);
+        pos += count;
+        step = step * 3 % 257 + 1;
+        std::string payload;
+        FrameReader::Result result;
+        while ((result = reader.Next(payload)) == FrameReader::Result::Frame) {
+            if (payload.size() > FrameReader::MaxLength)
+                std::abort();
+            std::string url, error;
+            if (ExtensionMessage::ParseReport(payload, url, error)) {
+                const std::string text = ReportText::FromUtf8(url);
+                if (text.size() > ReportText::MaxBytes || text.find('\0') != std::string::npos)
+                    std::abort();
+            } else if (error.empty()) {
+                std::abort();
+            }
+        }
+        tooLong = result == FrameReader::Result::TooLong;
+    }
+
+    // Any bytes as a report address and as a list file.
+    const std::string whole(bytes, size);
+    const std::string text = ReportText::FromUtf8(whole);
+    if (text.size() > ReportText::MaxBytes || text.find('\0') != std::string::npos)
+        std::abort();
+    SettingsMessage::Settings settings;
+    settings.allowed = AllowedList::Parse(whole);
+    std::size_t kept = 0;
+    const std::string json = SettingsMessage::Build(settings, 4096, kept);
+    if (json.size() > 4096 || kept > settings.allowed.size())
+        std::abort();
+    const nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
+    if (parsed.is_discarded() || parsed.at("allowed").size() != kept)
+        std::abort();
+    return 0;
+}
