@@ -27,9 +27,10 @@
         if (event.isTrusted)
             noteModifiers(event.ctrlKey, event.shiftKey, event.altKey);
     }
-    // Keys let go while the page had no focus are never seen to go up.
+    // Keys let go while the page had no focus are never seen to go up. Only the window's own
+    // blur counts: an element's blur passes the window's capture listener too.
     function releaseAll(event) {
-        if (event.isTrusted)
+        if (event.isTrusted && event.target === window)
             noteModifiers(false, false, false);
     }
 
@@ -51,6 +52,12 @@
     function noteLink(kind, href) {
         send({ type: "link", kind, href });
     }
+    // Where a submit goes: a control's own formaction, else its form's action (formAction
+    // alone gives the page's address when the control has no formaction of its own).
+    function submitAddress(control) {
+        return control.hasAttribute("formaction") ? control.formAction
+            : control.form.action || document.URL;
+    }
 
     const capture = { capture: true };
     window.addEventListener("keydown", (event) => {
@@ -64,7 +71,7 @@
         }
         const field = event.target;
         if ((field instanceof HTMLInputElement || field instanceof HTMLButtonElement) && field.form)
-            noteLink("submit", field.formAction || field.form.action || document.URL);
+            noteLink("submit", submitAddress(field));
     }, capture);
     window.addEventListener("keyup", fromEvent, capture);
     window.addEventListener("blur", releaseAll, capture);
@@ -87,7 +94,7 @@
         }
         const control = submitOf(event);
         if (control)
-            noteLink("submit", control.formAction || control.form.action || document.URL);
+            noteLink("submit", submitAddress(control));
     }, capture);
     window.addEventListener("auxclick", (event) => {
         fromEvent(event);

@@ -76,6 +76,22 @@ export const CASES = [
         reports: (site, id) => [popup(site, id)],
     },
     {
+        id: "scripted-submit",
+        name: "a script's form submit into a new window is closed and reported",
+        page: opener,
+        act: ({ page }) => page.click("#scripted-submit"),
+        popups: ["closed"],
+        reports: (site, id) => [popup(site, id)],
+    },
+    {
+        id: "user-submit",
+        name: "a user's click on a form's submit button into a new tab stays open",
+        page: opener,
+        act: ({ page }) => page.click("#user-submit"),
+        popups: [{ fate: "open", url: (site) => `${site.a}/landing/form?q=1` }],
+        reports: () => [],
+    },
+    {
         id: "link",
         name: "a user's click on a target=_blank link stays open and is not reported",
         page: opener,

@@ -35,6 +35,12 @@ function controls() {
 <button class=c id=scripted-link onclick="scriptedLink()">scripted link click</button>
 <button class=c id=allowed onclick="openPopup('allowed')">allowed popup</button>
 <button class=c id=newly-allowed onclick="openPopup('newly-allowed')">popup allowed later</button>
+<form id=user-form action="/landing/form" target="_blank" method="get">
+  <input type=hidden name=q value=1><button class=c id=user-submit>a form into a new tab</button>
+</form>
+<form id=script-form target="_blank" method="post"></form>
+<button class=c id=scripted-submit onclick="const f = document.getElementById('script-form');
+  f.action = popupUrl('popup'); window.velmoraOpens.push(Date.now()); f.submit();">scripted form submit</button>
 <a class=c id=link href="/landing/link" target="_blank">a link into a new tab</a>
 <a class=c id=plain-link href="/landing/plain">a plain link</a>`;
 }
