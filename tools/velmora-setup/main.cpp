@@ -2,6 +2,9 @@
 //
 //   velmora-setup install-path DIR   creates DIR if needed and stores its absolute path
 //   velmora-setup show               prints the stored path
+//   velmora-setup start [ARGS...]    registers the default data folder if none is, runs velmora
+#include "Start.h"
+
 #include "platform/Registry.h"
 
 #include <cstdio>
@@ -19,7 +22,8 @@ constexpr std::size_t kReaderBuffer = 200;
 
 int Usage() {
     std::fprintf(stderr, "usage: velmora-setup install-path DIR\n"
-                         "       velmora-setup show\n");
+                         "       velmora-setup show\n"
+                         "       velmora-setup start [ARGS...]\n");
     return 2;
 }
 
@@ -38,6 +42,8 @@ public:
 private:
     HKEY m_key = nullptr;
 };
+
+} // namespace
 
 int InstallPath(const char* dirArgument) {
     namespace fs = std::filesystem;
@@ -78,6 +84,8 @@ int InstallPath(const char* dirArgument) {
     return 0;
 }
 
+namespace {
+
 int Show() {
     KeyHandle key;
     LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, KEY_READ, key.Out());
@@ -105,5 +113,7 @@ int main(int argc, char** argv) {
         return InstallPath(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "show") == 0)
         return Show();
+    if (argc >= 2 && std::strcmp(argv[1], "start") == 0)
+        return Start(argc, argv);
     return Usage();
 }
