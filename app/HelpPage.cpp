@@ -1,8 +1,36 @@
 #include "HelpPage.h"
 
 #include "CLinkStatic.h"
-#include "platform/CString.h"
 #include "platform/Kernel.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+bool IsFile(const CString& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(path.GetString()), ec);
+}
+
+} // namespace
+
+CString HelpPage::Locate(const CString& directory) {
+    CString beside;
+    beside.Format("%shelp.htm", directory.GetString());
+    if (IsFile(beside))
+        return beside;
+    // The executable's path has its links resolved, so ".." is its real parent folder.
+    const CString binFolder = directory.Left(directory.GetLength() - 1);
+    const int parentEnd = binFolder.ReverseFind('/');
+    if (parentEnd >= 0) {
+        CString shared;
+        shared.Format("%sshare/velmora/help.htm", binFolder.Left(parentEnd + 1).GetString());
+        if (IsFile(shared))
+            return shared;
+    }
+    return beside;
+}
 
 void HelpPage::Open() {
     char path[256] = {};
@@ -12,7 +40,5 @@ void HelpPage::Open() {
         return;
     CString full(path);
     const CString directory = full.Left(full.ReverseFind('/') + 1);
-    CString help;
-    help.Format("%shelp.htm", directory.GetString());
-    CLinkStatic::OpenAddress(help, SW_SHOW);
+    CLinkStatic::OpenAddress(Locate(directory), SW_SHOW);
 }

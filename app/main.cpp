@@ -1,7 +1,13 @@
 #include "app/CBlockerApp.h"
+#include "app/StartOptions.h"
+
+#include <cstdio>
 
 CBlockerApp theApp;
 
 int main(int argc, char** argv) {
+    if (StartOptions::Answer(argc, argv, stdout))
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    StartOptions::NoticeMissingDataFolder(stderr);
     return AfxWinMain(argc, argv);
 }

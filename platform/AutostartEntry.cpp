@@ -57,6 +57,30 @@ bool HasControlBytes(const std::string& text, bool allowWhitespace) {
     return false;
 }
 
+// The string-level escapes of a desktop entry value.
+std::string EscapeString(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
 bool MakeDirectories(const std::string& dir) {
     struct stat st;
     if (::stat(dir.c_str(), &st) == 0)
@@ -95,25 +119,7 @@ bool AutostartEntry::ExecValue(const std::string& path, std::string& exec) {
     }
     quoted += '"';
     // String level, undone by the reader before it looks at the quotes.
-    exec.clear();
-    for (char c : quoted) {
-        switch (c) {
-        case '\\':
-            exec += "\\\\";
-            break;
-        case '\n':
-            exec += "\\n";
-            break;
-        case '\t':
-            exec += "\\t";
-            break;
-        case '\r':
-            exec += "\\r";
-            break;
-        default:
-            exec += c;
-        }
-    }
+    exec = EscapeString(quoted);
     return true;
 }
 
@@ -131,10 +137,16 @@ bool AutostartEntry::Content(const std::string& valueName, const std::string& pa
     }
     if (!name.empty() && name.front() == ' ')
         name = "\\s" + name.substr(1);
+    // TryExec is a plain string, looked at before Exec: once the program is gone the
+    // session skips the entry instead of failing to start it at every login.
+    const std::string tryExec = EscapeString(path);
     content = "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=" +
               name +
+              "\n"
+              "TryExec=" +
+              tryExec +
               "\n"
               "Exec=" +
               exec +

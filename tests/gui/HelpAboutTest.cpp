@@ -1,6 +1,7 @@
 // Help and the About box, reached from every entry point the program offers.
 #include "app/CAboutDlg.h"
 #include "app/CBlockerApp.h"
+#include "app/HelpPage.h"
 #include "mainwnd/CMainDlg.h"
 #include "res/ResourceIds.h"
 #include "support/CurrentDirectory.h"
@@ -166,6 +167,45 @@ TEST(AboutBox, ShowsItsIconAndTexts) {
     EXPECT_EQ(pictures, 1);
     EXPECT_TRUE(texts.contains("Velmora Version 1.0")) << texts.join('|').toStdString();
     EXPECT_EQ(texts.size(), 2);
+}
+
+// Where the help page is looked for, in a prefix laid out as an install makes it.
+struct HelpPlaceRow {
+    std::string name;
+    bool beside;
+    bool shared;
+    std::string expected; // relative to the prefix
+};
+
+class HelpPlace : public ::testing::TestWithParam<HelpPlaceRow> {};
+
+TEST_P(HelpPlace, BesideTheExecutableFirstThenTheSharedFolder) {
+    const HelpPlaceRow& row = GetParam();
+    const std::string prefix = testenv::Root() + "/prefix/";
+    fs::create_directories(prefix + "bin");
+    if (row.beside) {
+        ASSERT_TRUE(testenv::WriteFile(prefix + "bin/help.htm", "beside"));
+    }
+    if (row.shared) {
+        ASSERT_TRUE(testenv::WriteFile(prefix + "share/velmora/help.htm", "shared"));
+    } else { // a folder of that name is no page
+        fs::create_directories(prefix + "share/velmora/help.htm");
+    }
+    EXPECT_EQ(std::string(HelpPage::Locate(CString((prefix + "bin/").c_str())).GetString()),
+              prefix + row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HelpPlace,
+                         ::testing::ValuesIn(std::vector<HelpPlaceRow>{
+                             {"OnlyBeside", true, false, "bin/help.htm"},
+                             {"OnlyShared", false, true, "share/velmora/help.htm"},
+                             {"BothPrefersBeside", true, true, "bin/help.htm"},
+                             {"NeitherNamesTheOneBeside", false, false, "bin/help.htm"},
+                         }),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(HelpPlaceTest, ExecutableAtTheRootLooksBesideIt) {
+    EXPECT_EQ(std::string(HelpPage::Locate(CString("/")).GetString()), "/help.htm");
 }
 
 } // namespace

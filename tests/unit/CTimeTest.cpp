@@ -44,7 +44,8 @@ protected:
         std::string source = name.substr(0, name.find('.'));
         std::string command =
             "localedef -c -i " + source + " -f UTF-8 '" + target + "' >/dev/null 2>&1";
-        (void)std::system(command.c_str());
+        // Whether it worked shows in the locale folder, which is what is checked.
+        [[maybe_unused]] const int status = std::system(command.c_str());
         return std::filesystem::exists(target);
     }
 

@@ -282,12 +282,14 @@ const PlantedFileCase kPlantedFiles[] = {
     {"SectionIsSymlink",
      [] {
          PlantFile(testenv::Root() + "/target", 216);
-         ::symlink((testenv::Root() + "/target").c_str(), RunPath("Varnel").c_str());
+         EXPECT_EQ(::symlink((testenv::Root() + "/target").c_str(), RunPath("Varnel").c_str()), 0);
      },
      "Varnel", false},
     {"SectionIsDanglingSymlink",
-     [] { ::symlink((testenv::Root() + "/target").c_str(), RunPath("Varnel").c_str()); }, "Varnel",
-     false},
+     [] {
+         EXPECT_EQ(::symlink((testenv::Root() + "/target").c_str(), RunPath("Varnel").c_str()), 0);
+     },
+     "Varnel", false},
     {"SectionIsDirectory", [] { ::mkdir(RunPath("Varnel").c_str(), 0700); }, "Varnel", false},
     {"SectionIsFifo", [] { ::mkfifo(RunPath("Varnel").c_str(), 0600); }, "Varnel", false},
     {"SectionTooSmall", [] { PlantFile(RunPath("Varnel"), 215); }, "Varnel", false},
@@ -300,7 +302,8 @@ const PlantedFileCase kPlantedFiles[] = {
     {"MutexIsSymlink",
      [] {
          PlantValidMutexElsewhere();
-         ::symlink((testenv::Root() + "/target").c_str(), RunPath("VarnelMutex").c_str());
+         EXPECT_EQ(::symlink((testenv::Root() + "/target").c_str(), RunPath("VarnelMutex").c_str()),
+                   0);
      },
      "VarnelMutex", false},
     {"MutexIsDirectory", [] { ::mkdir(RunPath("VarnelMutex").c_str(), 0700); }, "VarnelMutex",

@@ -182,6 +182,8 @@ TEST_P(RunKeyMirror, ExecNamesThePathAsOneArgument) {
     std::optional<std::vector<std::string>> args = SplitExec(entry->values["Exec"]);
     ASSERT_TRUE(args) << "Exec breaks the quoting rules: " << entry->values["Exec"];
     EXPECT_EQ(*args, std::vector<std::string>{path});
+    // The same program, unquoted, so that the session skips the entry once it is removed.
+    EXPECT_EQ(entry->values["TryExec"], path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RunKeyMirror,

@@ -7,7 +7,9 @@
 //                                    unless a program is registered for them already
 //   velmora-setup show               prints the stored path
 //   velmora-setup browser-hosts [HOST]  writes the browsers' manifests for velmora-host
+//   velmora-setup start [ARGS...]    registers the default data folder if none is, runs velmora
 #include "BrowserHosts.h"
+#include "Start.h"
 
 #include "platform/Registry.h"
 
@@ -32,7 +34,8 @@ int Usage() {
     std::fprintf(stderr, "usage: velmora-setup install-path DIR\n"
                          "       velmora-setup web-browser\n"
                          "       velmora-setup show\n"
-                         "       velmora-setup browser-hosts [HOST]\n");
+                         "       velmora-setup browser-hosts [HOST]\n"
+                         "       velmora-setup start [ARGS...]\n");
     return 2;
 }
 
@@ -119,6 +122,7 @@ int WebBrowser() {
     }
     return 0;
 }
+} // namespace
 
 int InstallPath(const char* dirArgument) {
     namespace fs = std::filesystem;
@@ -162,6 +166,8 @@ int InstallPath(const char* dirArgument) {
     return 0;
 }
 
+namespace {
+
 int Show() {
     KeyHandle key;
     LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, KEY_READ, key.Out());
@@ -193,5 +199,7 @@ int main(int argc, char** argv) {
         return WebBrowser();
     if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "browser-hosts") == 0)
         return BrowserHosts::Run(argc == 3 ? argv[2] : nullptr);
+    if (argc >= 2 && std::strcmp(argv[1], "start") == 0)
+        return Start(argc, argv);
     return Usage();
 }
