@@ -84,7 +84,7 @@ protected:
     }
 
     bool Published() {
-        EXPECT_TRUE(peer.Lock(INFINITE));
+        EXPECT_TRUE(peer.Lock(5000));
         const bool reloaded = static_cast<ControlBlock*>(peer.GetView())->listReloaded != 0;
         peer.Unlock();
         return reloaded;

@@ -70,7 +70,7 @@ protected:
 
     // The peer delivers `text`; one poll tick handles it.
     void Report(const char* text) {
-        ASSERT_TRUE(peer.Lock(INFINITE));
+        ASSERT_TRUE(peer.Lock(5000));
         auto* record = static_cast<ControlBlock*>(peer.GetView());
         std::strncpy(record->reportText, text, sizeof record->reportText - 1);
         peer.Unlock();

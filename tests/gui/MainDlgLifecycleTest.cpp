@@ -88,7 +88,8 @@ TEST_F(MainDlgStartupTest, WithoutInstallDirectoryTheStartupValuesStay) {
 }
 
 // Publications after start-up carry the settings only: a report the peer placed since the
-// last poll survives them and is handled by the next poll.
+// last poll survives them, bytes 0-199 untouched, and is handled by the next poll (the exit
+// and the session's end leave the dialog object, so its poll still runs).
 struct PublicationRow {
     const char* name;
     std::function<void(MainDialogHarness&, CMainDlg&)> publish;
@@ -106,8 +107,9 @@ TEST_P(MainDlgPublicationTest, ReportPlacedBeforeThePublicationSurvives) {
     ASSERT_TRUE(CreateDialog());
     ASSERT_TRUE(peer.Open());
     peer.PlaceReport("http://late.example/pop");
+    const std::string textBefore = peer.Bytes().substr(0, ReportTextSize);
     GetParam().publish(*this, dlg);
-    EXPECT_EQ(peer.ReportText(), "http://late.example/pop");
+    EXPECT_EQ(peer.Bytes().substr(0, ReportTextSize), textBefore);
     Poll();
     auto* stats = dynamic_cast<CStatsPage*>(dlg.m_tab.m_pages[1]);
     ASSERT_EQ(stats->m_list.GetCount(), 1);
@@ -122,6 +124,8 @@ const PublicationRow kPublications[] = {
     {"ToggleBlocking",
      [](MainDialogHarness&, CMainDlg& d) { d.SendMessage(WM_COMMAND, ID_TOGGLE_BLOCKING, 0); }},
     {"OkButton", [](MainDialogHarness&, CMainDlg& d) { d.SendMessage(WM_COMMAND, IDOK, 0); }},
+    {"ExitCommand", [](MainDialogHarness&, CMainDlg& d) { d.SendMessage(WM_COMMAND, ID_EXIT, 0); }},
+    {"EndSession", [](MainDialogHarness&, CMainDlg& d) { d.SendMessage(WM_ENDSESSION, TRUE, 0); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Publications, MainDlgPublicationTest, ::testing::ValuesIn(kPublications),

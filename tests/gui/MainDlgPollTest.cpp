@@ -219,6 +219,41 @@ TEST_F(MainDlgPollTest, RecordFileCutShortSkipsTheStepsAndTheDialogGoesOn) {
     EXPECT_EQ(peer.ReportText(), "");
 }
 
+// Another process writes a report in two steps while it holds the mutex: the poll waits for
+// the lock and so sees only the whole text, never the half-written one.
+TEST_F(MainDlgPollTest, PollWaitsForAPeerThatHoldsTheMutex) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        // Bounded, so that a fault fails the test rather than hanging it.
+        if (!peer.Block().Acquire(5000))
+            ::_exit(3);
+        auto* view = static_cast<char*>(peer.Block().GetView());
+        std::memcpy(view, "half-wri", 8);
+        if (::write(ready[1], "x", 1) != 1)
+            ::_exit(4);
+        Sleep(600);
+        std::memcpy(view, "half-written.example", 20);
+        peer.Block().Unlock();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool holding = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    ASSERT_TRUE(holding) << "the peer did not get the mutex";
+
+    Poll(); // waits until the peer lets go
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Lines(), std::vector<std::string>{"[09:05:07] killed : half-written.example"});
+    EXPECT_EQ(peer.ReportText(), "");
+}
+
 // A peer process that died holding the mutex leaves it abandoned: the next poll owns it,
 // handles the report and releases it in a good state.
 TEST_F(MainDlgPollTest, PeerThatDiedHoldingTheMutexIsTakenOver) {
@@ -227,7 +262,7 @@ TEST_F(MainDlgPollTest, PeerThatDiedHoldingTheMutexIsTakenOver) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         // Locked normally, then gone without unlocking.
-        ::_exit(peer.Block().Lock(INFINITE) ? 0 : 3);
+        ::_exit(peer.Block().Lock(5000) ? 0 : 3);
     }
     int status = -1;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

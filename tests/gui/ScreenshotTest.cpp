@@ -85,7 +85,7 @@ protected:
     void TearDown() override { ::tzset(); }
 
     void Report(const char* text) {
-        ASSERT_TRUE(peer.Lock(INFINITE));
+        ASSERT_TRUE(peer.Lock(5000));
         std::strncpy(static_cast<ControlBlock*>(peer.GetView())->reportText, text, 199);
         peer.Unlock();
         dialog.SendMessage(WM_TIMER, 1);
