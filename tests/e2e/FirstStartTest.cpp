@@ -3,6 +3,7 @@
 // answers to --help and --version. Every case runs copies of the real binaries, laid out as
 // an install lays them out, in its own runtime, config and data folders.
 #include "platform/WindowTitleLock.h"
+#include "support/ChildEnvironment.h"
 #include "support/ChildProcess.h"
 #include "support/MainDialogHarness.h"
 #include "support/RecordPeer.h"
@@ -28,18 +29,6 @@ namespace {
 
 constexpr auto kProtocolBound = 5000ms;
 constexpr auto kExitBound = 10000ms;
-
-std::map<std::string, std::string> ChildEnvironment() {
-    return {
-        {"XDG_RUNTIME_DIR", testenv::RuntimeDir()},
-        {"XDG_CONFIG_HOME", testenv::ConfigDir()},
-        {"XDG_DATA_HOME", testenv::DataDir()},
-        {"HOME", testenv::Root() + "/home"},
-        {"QT_QPA_PLATFORM", "offscreen"},
-        {"TZ", "UTC"},
-        {"LC_ALL", "C.UTF-8"},
-    };
-}
 
 // The value of `key` in the configured menu entry, as written.
 std::string DesktopEntryValue(const std::string& key) {
@@ -149,6 +138,11 @@ TEST_F(FirstStart, MenuEntryRegistersThePrivateDataFolderAndTheProgramKeepsRepor
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(velmora->Pid()) + "/exe").string(),
               m_bin + "velmora");
 
+    // The title is taken before the start-up's publication, which clears the text field; the
+    // autostart entry is written by the settings load that comes after it.
+    ASSERT_TRUE(WaitFor(
+        [&] { return fs::exists(testenv::ConfigDir() + "/autostart/velmora.desktop"); },
+        kExitBound));
     ASSERT_EQ(RunVarnel({"report", "http://ads.example/first-start"}), 0);
     EXPECT_TRUE(WaitFor(
         [&] {
