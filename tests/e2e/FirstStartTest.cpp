@@ -140,9 +140,9 @@ TEST_F(FirstStart, MenuEntryRegistersThePrivateDataFolderAndTheProgramKeepsRepor
 
     // The title is taken before the start-up's publication, which clears the text field; the
     // autostart entry is written by the settings load that comes after it.
-    ASSERT_TRUE(WaitFor(
-        [&] { return fs::exists(testenv::ConfigDir() + "/autostart/velmora.desktop"); },
-        kExitBound));
+    ASSERT_TRUE(
+        WaitFor([&] { return fs::exists(testenv::ConfigDir() + "/autostart/velmora.desktop"); },
+                kExitBound));
     ASSERT_EQ(RunVarnel({"report", "http://ads.example/first-start"}), 0);
     EXPECT_TRUE(WaitFor(
         [&] {
