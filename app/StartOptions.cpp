@@ -1,6 +1,6 @@
 #include "StartOptions.h"
 
-#include "mainwnd/InstallPath.h"
+#include "channel/InstallPath.h"
 #include "platform/DataDirectory.h"
 #include "platform/Registry.h"
 
