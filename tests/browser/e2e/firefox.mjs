@@ -189,7 +189,7 @@ export class Firefox {
     #exited;
     bidi;
     stderr = "";
-    // context -> { url, createdAt, destroyedAt, own }
+    // context -> { url, createdAt, destroyedAt, own, opened (by a page) }
     contexts = new Map();
     #own = new Set();
 
@@ -243,9 +243,12 @@ export class Firefox {
             // Frames are not windows.
             if (params.parent)
                 return;
+            // A Shift click opens a new browser window, which comes with a new tab of its own
+            // that no page opened.
             if (!this.contexts.has(params.context))
                 this.contexts.set(params.context, {
                     url: params.url, createdAt: Date.now(), destroyedAt: null, own: this.#own.has(params.context),
+                    opened: Boolean(params.originalOpener),
                 });
         } else if (method === "browsingContext.contextDestroyed") {
             const known = this.contexts.get(params.context);
@@ -289,8 +292,8 @@ export class Firefox {
     // New windows that pages opened since `since` (not the tabs the test opened itself).
     popupsSince(since) {
         return [...this.contexts.entries()]
-            .filter(([, c]) => !c.own && c.createdAt >= since)
-            .map(([targetId, c]) => ({ targetId, ...c }));
+            .filter(([, c]) => !c.own && c.opened && c.createdAt >= since)
+            .map(([targetId, { url, createdAt, destroyedAt }]) => ({ targetId, url, createdAt, destroyedAt }));
     }
 
     async closeContext(context) {
