@@ -27,6 +27,10 @@ const PREFERENCES = {
     "extensions.update.enabled": false,
     "browser.tabs.warnOnClose": false,
     "browser.warnOnQuit": false,
+    // WebDriver BiDi's input does not reach a frame in another process in headless Firefox
+    // ESR 153, so a user's click in a cross-origin frame could not be played otherwise; the
+    // add-on's scripts run in every frame either way.
+    "fission.autostart": false,
 };
 
 // A BiDi value as plain data (only what the tests read: primitives, arrays, objects).
