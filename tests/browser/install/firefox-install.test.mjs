@@ -22,7 +22,12 @@ after(() => rmSync(root, { recursive: true, force: true }));
 function install(prefix) {
     const stage = mkdtempSync(path.join(root, "stage-"));
     execFileSync("cmake", ["--install", build, "--prefix", prefix], {
-        env: { ...process.env, DESTDIR: stage }, stdio: "pipe",
+        // A staged install registers nothing; the private folders make sure of it.
+        env: {
+            ...process.env, DESTDIR: stage, HOME: path.join(root, "home"),
+            XDG_CONFIG_HOME: path.join(root, "config"), XDG_DATA_HOME: path.join(root, "data"),
+        },
+        stdio: "pipe",
     });
     return stage;
 }
