@@ -8,7 +8,7 @@ import { EvidenceBook } from "./evidence.js";
 import { HostLink } from "./host-link.js";
 import { PopupGuard } from "./popup-guard.js";
 
-const { api, hostName } = globalThis.velmoraAdapter;
+const { api, hostName, portError } = globalThis.velmoraAdapter;
 
 const book = new EvidenceBook();
 let settings = normalizeSettings(DEFAULT_SETTINGS);
@@ -33,7 +33,7 @@ const link = new HostLink({
         const port = api.runtime.connectNative(hostName);
         // Reading lastError marks it as handled; the link only needs to know the port is down.
         port.onDisconnect.addListener(() => {
-            const error = api.runtime.lastError ?? port.error;
+            const error = portError(port);
             if (error)
                 console.info("velmora: host port closed:", error.message ?? error);
         });
