@@ -126,6 +126,14 @@ TEST(MappedMemoryTest, CopiesOrdinaryMemory) {
 }
 
 // The guard catches its own faults only: elsewhere a bus error ends the process as before.
+// What ends a process on a bus error that no guarded copy caught: the default action, or, in
+// a build with AddressSanitizer, its own handler (there before ours), which reports and aborts.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kForeignBusErrorEnd = SIGABRT;
+#else
+constexpr int kForeignBusErrorEnd = SIGBUS;
+#endif
+
 TEST(MappedMemoryTest, BusErrorOutsideAGuardedCopyStillEndsTheProcess) {
     const int raised = InChild([] {
         char byte = 0;
@@ -133,7 +141,7 @@ TEST(MappedMemoryTest, BusErrorOutsideAGuardedCopyStillEndsTheProcess) {
         ::raise(SIGBUS);
         return 0;
     });
-    EXPECT_TRUE(WIFSIGNALED(raised) && WTERMSIG(raised) == SIGBUS) << Describe(raised);
+    EXPECT_TRUE(WIFSIGNALED(raised) && WTERMSIG(raised) == kForeignBusErrorEnd) << Describe(raised);
 
     const int touched = InChild([] {
         CSharedBlock block;
@@ -145,7 +153,8 @@ TEST(MappedMemoryTest, BusErrorOutsideAGuardedCopyStillEndsTheProcess) {
         static_cast<volatile char*>(block.GetView())[0] = 1; // unguarded
         return 0;
     });
-    EXPECT_TRUE(WIFSIGNALED(touched) && WTERMSIG(touched) == SIGBUS) << Describe(touched);
+    EXPECT_TRUE(WIFSIGNALED(touched) && WTERMSIG(touched) == kForeignBusErrorEnd)
+        << Describe(touched);
 }
 
 // A handler that was there first still gets the bus errors that are not ours.
