@@ -1,30 +1,15 @@
 #include "Codec.h"
 
+#include "IconvConverter.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
 
 namespace {
 
-class Iconv {
-public:
-    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~Iconv() {
-        if (m_cd != reinterpret_cast<iconv_t>(-1))
-            iconv_close(m_cd);
-    }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Get() const { return m_cd; }
-    void Reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
-
-private:
-    iconv_t m_cd;
-};
-
 // Converts as much as possible; returns the bytes of input that could not be taken.
-std::size_t Convert(Iconv& cd, const char*& in, std::size_t& inLeft, std::string& out) {
+std::size_t Convert(IconvConverter& cd, const char*& in, std::size_t& inLeft, std::string& out) {
     char buffer[1024];
     while (inLeft > 0) {
         char* outPtr = buffer;
@@ -59,7 +44,7 @@ QString Codec::ToQt(const char* bytes, int length) {
     std::size_t left = length < 0 ? std::strlen(bytes) : static_cast<std::size_t>(length);
     if (IsAscii(bytes, left))
         return QString::fromLatin1(bytes, static_cast<qsizetype>(left));
-    thread_local Iconv cd("UTF-8", "CP936");
+    thread_local IconvConverter cd("UTF-8", "CP936");
     if (!cd.Valid())
         return QString::fromLatin1(bytes, static_cast<qsizetype>(left));
     cd.Reset();
@@ -85,7 +70,7 @@ std::string Codec::FromQt(const QString& text) {
         }
     if (ascii)
         return text.toLatin1().toStdString();
-    thread_local Iconv cd("CP936", "UTF-8");
+    thread_local IconvConverter cd("CP936", "UTF-8");
     QByteArray utf8 = text.toUtf8();
     if (!cd.Valid())
         return text.toLatin1().toStdString();

@@ -1,5 +1,7 @@
 #include "TextCodec.h"
 
+#include "platform/IconvConverter.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -8,22 +10,6 @@
 #include <langinfo.h>
 
 namespace {
-
-class Converter {
-public:
-    Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
-    ~Converter() {
-        if (Ok())
-            ::iconv_close(m_cd);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool Ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Get() const { return m_cd; }
-
-private:
-    iconv_t m_cd;
-};
 
 std::string LocaleCodeset() {
     const char* codeset = ::nl_langinfo(CODESET);
@@ -72,8 +58,8 @@ void AppendEscaped(std::string& out, std::uint32_t cp, TextCodec::Style style) {
 
 bool TextCodec::ToCodePage936(const std::string& input, std::string& output, std::string& error) {
     std::string codeset = LocaleCodeset();
-    Converter cd("CP936", codeset.c_str());
-    if (!cd.Ok()) {
+    IconvConverter cd("CP936", codeset.c_str());
+    if (!cd.Valid()) {
         error = "cannot convert from " + codeset + " to code page 936";
         return false;
     }
@@ -97,7 +83,7 @@ bool TextCodec::ToCodePage936(const std::string& input, std::string& output, std
 
 std::string TextCodec::ToDisplay(const std::string& cp936, Style style) {
     std::string out;
-    Converter cd("UTF-32LE", "CP936");
+    IconvConverter cd("UTF-32LE", "CP936");
     std::string in = cp936;
     std::size_t pos = 0;
     while (pos < in.size()) {
@@ -107,7 +93,7 @@ std::string TextCodec::ToDisplay(const std::string& cp936, Style style) {
         std::size_t inLeft = in.size() - pos;
         char* outPtr = reinterpret_cast<char*>(unit);
         std::size_t outLeft = sizeof unit;
-        if (cd.Ok())
+        if (cd.Valid())
             ::iconv(cd.Get(), &inPtr, &inLeft, &outPtr, &outLeft);
         std::size_t used = static_cast<std::size_t>(inPtr - (in.data() + pos));
         if (used > 0 && outLeft == 0) {
@@ -117,8 +103,8 @@ std::string TextCodec::ToDisplay(const std::string& cp936, Style style) {
             pos += used;
             continue;
         }
-        if (cd.Ok())
-            ::iconv(cd.Get(), nullptr, nullptr, nullptr, nullptr);
+        if (cd.Valid())
+            cd.Reset();
         char buffer[8];
         std::snprintf(buffer, sizeof buffer, style == Style::Json ? "\\\\x%02x" : "\\x%02x",
                       static_cast<unsigned char>(in[pos]));
