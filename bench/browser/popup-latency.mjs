@@ -6,39 +6,26 @@
 //   node bench/browser/popup-latency.mjs [COUNT] [chromium|firefox]
 // The built binaries are taken from build/ or from VELMORA_BINARY, VELMORA_SETUP_BINARY and
 // VELMORA_HOST_BINARY.
-import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
 import { HOTKEY_INDEX, allowedList } from "../../tests/browser/e2e/cases.mjs";
-import { REPO, startChromium } from "../../tests/browser/e2e/chromium-driver.mjs";
+import { startChromium } from "../../tests/browser/e2e/chromium-driver.mjs";
 import { startFirefox } from "../../tests/browser/e2e/firefox-driver.mjs";
 import { sleep, until } from "../../tests/browser/e2e/runner.mjs";
 import { Site } from "../../tests/browser/e2e/site.mjs";
+import { builtBinaries, ensureWebSocket } from "../../tests/browser/e2e/suite.mjs";
 import { Velmora } from "../../tests/browser/e2e/velmora.mjs";
 
 const count = Number(process.argv[2] ?? 20);
 const browserName = process.argv[3] ?? "chromium";
 if (!["chromium", "firefox"].includes(browserName))
     throw new Error(`unknown browser ${browserName}: chromium or firefox`);
-// Node 20 has its WebSocket client, which Firefox's BiDi needs, behind a flag.
-if (browserName === "firefox" && typeof WebSocket === "undefined") {
-    const run = spawnSync(process.execPath, ["--experimental-websocket", ...process.argv.slice(1)],
-        { stdio: "inherit" });
-    process.exit(run.status ?? 1);
-}
-const build = process.env.VELMORA_BUILD_DIR ?? path.join(REPO, "build");
-const binaries = {
-    velmora: process.env.VELMORA_BINARY ?? path.join(build, "velmora"),
-    setup: process.env.VELMORA_SETUP_BINARY ?? path.join(build, "tools", "velmora-setup"),
-    host: process.env.VELMORA_HOST_BINARY ?? path.join(build, "browser", "host", "velmora-host"),
-    addon: process.env.VELMORA_FIREFOX_ADDON_DIR ?? path.join(build, "browser", "extension", "firefox"),
-};
-for (const file of Object.values(binaries)) {
-    if (!existsSync(file))
-        throw new Error(`missing: ${file}`);
-}
+// Firefox's BiDi driver needs Node's WebSocket client.
+if (browserName === "firefox")
+    ensureWebSocket();
+const binaries = builtBinaries({ addon: browserName === "firefox" });
 
 function summary(values) {
     const sorted = [...values].sort((a, b) => a - b);
