@@ -6,6 +6,8 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
+import { ProtocolClient } from "./protocol-client.mjs";
+
 export const CHROMIUM_BINARY = process.env.VELMORA_CHROMIUM ?? "/usr/lib/chromium/chromium";
 
 export function chromiumAvailable() {
@@ -16,20 +18,15 @@ export function chromiumAvailable() {
 export const MODIFIER_BITS = Object.freeze({ Alt: 1, Control: 2, Meta: 4, Shift: 8 });
 const KEY_CODES = Object.freeze({ Alt: 18, Control: 17, Shift: 16 });
 
-class DevTools {
-    #write;
-    #nextId = 1;
-    #calls = new Map();
-    #listeners = new Set();
+class DevTools extends ProtocolClient {
     #buffer = Buffer.alloc(0);
-    closed = false;
 
     constructor(input, output) {
-        this.#write = (text) => input.write(`${text}\0`);
+        super((text) => input.write(`${text}\0`));
         output.on("data", (chunk) => this.#onData(chunk));
-        output.on("close", () => this.#onClose());
-        output.on("error", () => this.#onClose());
-        input.on("error", () => this.#onClose());
+        output.on("close", () => this.handleClose());
+        output.on("error", () => this.handleClose());
+        input.on("error", () => this.handleClose());
     }
 
     #onData(chunk) {
@@ -40,52 +37,16 @@ class DevTools {
                 return;
             const text = this.#buffer.subarray(0, end).toString("utf8");
             this.#buffer = this.#buffer.subarray(end + 1);
-            this.#dispatch(JSON.parse(text));
+            this.handle(JSON.parse(text));
         }
     }
 
-    #dispatch(message) {
-        if (message.id !== undefined) {
-            const call = this.#calls.get(message.id);
-            if (!call)
-                return;
-            this.#calls.delete(message.id);
-            if (message.error)
-                call.reject(new Error(`${call.method}: ${message.error.message}`));
-            else
-                call.resolve(message.result);
-            return;
-        }
-        for (const listener of [...this.#listeners])
-            listener(message);
-    }
-
-    #onClose() {
-        if (this.closed)
-            return;
-        this.closed = true;
-        for (const call of this.#calls.values())
-            call.reject(new Error(`${call.method}: the browser went away`));
-        this.#calls.clear();
+    errorOf(message) {
+        return message.error ? message.error.message : null;
     }
 
     send(method, params = {}, sessionId = undefined) {
-        if (this.closed)
-            return Promise.reject(new Error(`${method}: the browser went away`));
-        const id = this.#nextId++;
-        const message = { id, method, params };
-        if (sessionId)
-            message.sessionId = sessionId;
-        return new Promise((resolve, reject) => {
-            this.#calls.set(id, { resolve, reject, method });
-            this.#write(JSON.stringify(message));
-        });
-    }
-
-    // Every event from now on, until the returned function is called.
-    listen(fn) {
-        this.#listeners.add(fn);
-        return () => this.#listeners.delete(fn);
+        return super.send(method, params, sessionId ? { sessionId } : {});
     }
 
     waitFor(method, predicate = () => true, timeoutMs = 10000) {

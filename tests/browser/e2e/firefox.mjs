@@ -4,6 +4,8 @@ import { spawn } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
+import { ProtocolClient } from "./protocol-client.mjs";
+
 export const FIREFOX_BINARY = process.env.VELMORA_FIREFOX ?? "/usr/bin/firefox-esr";
 
 export function firefoxAvailable() {
@@ -54,12 +56,8 @@ export function fromRemote(value) {
     }
 }
 
-class Bidi {
+class Bidi extends ProtocolClient {
     #socket;
-    #nextId = 1;
-    #calls = new Map();
-    #listeners = new Set();
-    closed = false;
 
     static open(url) {
         return new Promise((resolve, reject) => {
@@ -70,49 +68,14 @@ class Bidi {
     }
 
     constructor(socket) {
+        super((text) => socket.send(text));
         this.#socket = socket;
-        socket.addEventListener("message", (event) => this.#dispatch(JSON.parse(event.data)));
-        socket.addEventListener("close", () => this.#onClose());
+        socket.addEventListener("message", (event) => this.handle(JSON.parse(event.data)));
+        socket.addEventListener("close", () => this.handleClose());
     }
 
-    #dispatch(message) {
-        if (message.id !== undefined && message.id !== null) {
-            const call = this.#calls.get(message.id);
-            if (!call)
-                return;
-            this.#calls.delete(message.id);
-            if (message.type === "error")
-                call.reject(new Error(`${call.method}: ${message.error}: ${message.message}`));
-            else
-                call.resolve(message.result);
-            return;
-        }
-        for (const listener of [...this.#listeners])
-            listener(message);
-    }
-
-    #onClose() {
-        if (this.closed)
-            return;
-        this.closed = true;
-        for (const call of this.#calls.values())
-            call.reject(new Error(`${call.method}: the browser went away`));
-        this.#calls.clear();
-    }
-
-    send(method, params = {}) {
-        if (this.closed)
-            return Promise.reject(new Error(`${method}: the browser went away`));
-        const id = this.#nextId++;
-        return new Promise((resolve, reject) => {
-            this.#calls.set(id, { resolve, reject, method });
-            this.#socket.send(JSON.stringify({ id, method, params }));
-        });
-    }
-
-    listen(fn) {
-        this.#listeners.add(fn);
-        return () => this.#listeners.delete(fn);
+    errorOf(message) {
+        return message.type === "error" ? `${message.error}: ${message.message}` : null;
     }
 
     close() {
