@@ -1,5 +1,6 @@
 #include "app/CBlockerApp.h"
 #include "app/StartOptions.h"
+#include "res/Resources.h"
 
 #include <cstdio>
 
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
     if (StartOptions::Answer(argc, argv, stdout))
         return std::fflush(stdout) == 0 ? 0 : 1;
     StartOptions::NoticeMissingDataFolder(stderr);
+    SetResourceTable(&g_resourceTable);
     return AfxWinMain(argc, argv);
 }

@@ -1,5 +1,7 @@
 #include "BenchEnvironment.h"
 
+#include "res/Resources.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -43,6 +45,7 @@ const std::string& PrepareOnce() {
             static char name[] = "velmora_bench";
             static char* argv[] = {name, nullptr};
             new QApplication(argc, argv); // lives until the process ends
+            SetResourceTable(&g_resourceTable);
         }
         return true;
     }();

@@ -57,7 +57,7 @@ struct ToolbarTemplate {
     int buttonWidth, buttonHeight;
     const UINT* buttons; // command ids; 0 for a separator
     int buttonCount;
-    LPCSTR bitmap; // image strip, one image per non-separator button
+    const char* const* bitmap; // XPM image strip, one image per non-separator button
 };
 
 struct StringResource {
@@ -67,7 +67,7 @@ struct StringResource {
 
 struct IconResource {
     UINT id;
-    LPCSTR image; // an image in the compiled-in resource bundle
+    const char* const* image; // XPM lines
 };
 
 struct ResourceTable {
@@ -83,8 +83,10 @@ struct ResourceTable {
     int iconCount;
 };
 
-// Defined by the resource data in res/.
-extern const ResourceTable g_resourceTable;
+// The program hands its table over at start-up, before any window is made; the layer keeps
+// only the pointer. Returns the table it had, so that a test can put it back. Without a table
+// every lookup finds nothing.
+const ResourceTable* SetResourceTable(const ResourceTable* table);
 
 const DialogTemplate* FindDialogResource(UINT id);
 const MenuTemplate* FindMenuResource(UINT id);

@@ -1,10 +1,18 @@
 // The program's resources: dialog templates (geometry in dialog units), menus, toolbars,
 // the string table and the icons. Data only.
+#include "Resources.h"
+
 #include "ResourceIds.h"
-#include "ResourceTypes.h"
-#include "WinStyles.h"
+#include "platform/WinStyles.h"
 
 namespace {
+
+// The pictures as XPM lines, compiled in.
+#include "icon128.xpm"
+#include "icon141.xpm"
+#include "icon145.xpm"
+#include "toolbar134.xpm"
+#include "toolbar148.xpm"
 
 constexpr DWORD kChild = WS_CHILD | DS_SETFONT;
 constexpr DWORD kPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
@@ -123,8 +131,8 @@ const UINT kToolbarButtons[] = {
     ID_HELP_PAGE,       ID_EXIT, ID_TOGGLE_BLOCKING};
 
 const ToolbarTemplate kToolbars[] = {
-    {IDR_TOOLBAR_OFF, 16, 16, kToolbarButtons, 8, ":/res/toolbar134.xpm"},
-    {IDR_TOOLBAR_ON, 16, 16, kToolbarButtons, 8, ":/res/toolbar148.xpm"},
+    {IDR_TOOLBAR_OFF, 16, 16, kToolbarButtons, 8, toolbar134},
+    {IDR_TOOLBAR_ON, 16, 16, kToolbarButtons, 8, toolbar148},
 };
 
 const StringResource kStrings[] = {
@@ -132,9 +140,9 @@ const StringResource kStrings[] = {
 };
 
 const IconResource kIcons[] = {
-    {IDR_MAINFRAME, ":/res/icon128.xpm"},
-    {IDI_FLASH, ":/res/icon141.xpm"},
-    {IDI_OFF, ":/res/icon145.xpm"},
+    {IDR_MAINFRAME, icon128},
+    {IDI_FLASH, icon141},
+    {IDI_OFF, icon145},
 };
 
 } // namespace

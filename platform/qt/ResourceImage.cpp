@@ -1,11 +1,10 @@
 #include "ResourceImage.h"
 
 #include <QImage>
-#include <QImageReader>
 
-QPixmap ResourceImage::Load(const char* path) {
-    QImageReader reader(QString::fromLatin1(path), "xpm");
-    reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
+QPixmap ResourceImage::Load(const char* const* xpm) {
+    if (!xpm)
+        return QPixmap();
+    const QImage image(xpm);
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }

@@ -1,23 +1,12 @@
 #include "CString.h"
 #include "ResourceTypes.h"
 
-#include <QtGlobal>
-
-#include <cstring>
-
-// The compiled-in images (res/resources.qrc) sit in a static library, where nothing would
-// pull their registration into a program; naming it here, beside the tables that point at
-// the images, links it in and registers it before any window is made.
-static int RegisterImageBundle() {
-    Q_INIT_RESOURCE(resources);
-    return 0;
-}
-static const int g_imageBundleRegistered = RegisterImageBundle();
-
 namespace {
 
+const ResourceTable* g_table = nullptr;
+
 template <typename T> const T* FindById(const T* items, int count, UINT id) {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; items && i < count; ++i) {
         if (items[i].id == id)
             return &items[i];
     }
@@ -26,24 +15,31 @@ template <typename T> const T* FindById(const T* items, int count, UINT id) {
 
 } // namespace
 
+const ResourceTable* SetResourceTable(const ResourceTable* table) {
+    const ResourceTable* previous = g_table;
+    g_table = table;
+    return previous;
+}
+
 const DialogTemplate* FindDialogResource(UINT id) {
-    return FindById(g_resourceTable.dialogs, g_resourceTable.dialogCount, id);
+    return g_table ? FindById(g_table->dialogs, g_table->dialogCount, id) : nullptr;
 }
 
 const MenuTemplate* FindMenuResource(UINT id) {
-    return FindById(g_resourceTable.menus, g_resourceTable.menuCount, id);
+    return g_table ? FindById(g_table->menus, g_table->menuCount, id) : nullptr;
 }
 
 const ToolbarTemplate* FindToolbarResource(UINT id) {
-    return FindById(g_resourceTable.toolbars, g_resourceTable.toolbarCount, id);
+    return g_table ? FindById(g_table->toolbars, g_table->toolbarCount, id) : nullptr;
 }
 
 const IconResource* FindIconResource(UINT id) {
-    return FindById(g_resourceTable.icons, g_resourceTable.iconCount, id);
+    return g_table ? FindById(g_table->icons, g_table->iconCount, id) : nullptr;
 }
 
 LPCSTR FindStringResource(UINT id) {
-    const StringResource* s = FindById(g_resourceTable.strings, g_resourceTable.stringCount, id);
+    const StringResource* s =
+        g_table ? FindById(g_table->strings, g_table->stringCount, id) : nullptr;
     return s ? s->text : nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "mainwnd/CMainDlg.h"
 #include "platform/CDialog.h"
 #include "res/ResourceIds.h"
+#include "res/Resources.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -49,6 +50,7 @@ void Act(const std::string& what, CMainDlg& main) {
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
+    SetResourceTable(&g_resourceTable);
     CDialog::SetModalHookForTesting([what](CDialog& dialog) {
         auto* main = dynamic_cast<CMainDlg*>(&dialog);
         if (!main) {

@@ -1,3 +1,5 @@
+#include "res/Resources.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,5 +16,6 @@ int main(int argc, char** argv) {
     testenv::InstallListener();
     // One application object for the whole run; GUI tests need it, the others ignore it.
     QApplication app(argc, argv);
+    SetResourceTable(&g_resourceTable);
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 // Runs on any Qt platform, offscreen included.
 #include "platform/User.h"
 #include "res/ResourceIds.h"
+#include "res/Resources.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
+    SetResourceTable(&g_resourceTable);
     const QPixmap menuIcon(QString::fromLocal8Bit(argv[1]));
     const auto* trayIcon = reinterpret_cast<const QIcon*>(LoadIconResource(IDR_MAINFRAME));
     if (menuIcon.isNull() || menuIcon.width() != 48 || !trayIcon || trayIcon->isNull()) {

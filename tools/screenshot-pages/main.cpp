@@ -11,6 +11,7 @@
 #include "pages/CStatsPage.h"
 #include "platform/CWinApp.h"
 #include "res/ResourceIds.h"
+#include "res/Resources.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(outDir);
 
     QApplication qtApp(argc, argv);
+    SetResourceTable(&g_resourceTable);
     ScreenshotApp app;
     CMainDlg dlg;
     app.m_pMainWnd = &dlg;
