@@ -2,11 +2,7 @@
 
 #include "AtomicFile.h"
 #include "CaseFold.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "RegularFileText.h"
 
 namespace {
 
@@ -69,32 +65,16 @@ ProfileFile ProfileFile::FromText(std::string_view text) {
 
 ProfileFile::LoadResult ProfileFile::Load(const std::string& fileName, ProfileFile& profile) {
     profile = ProfileFile();
-    // O_NONBLOCK: a FIFO under the name must not hold the open until a writer comes.
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Failed;
-    struct stat st;
-    int status = -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (status = ::fcntl(fd, F_GETFL)) < 0 ||
-        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return LoadResult::Failed;
-    }
     std::string content;
-    char buffer[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return LoadResult::Failed;
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
+    switch (RegularFileText::Read(fileName, content)) {
+    case RegularFileText::Result::Missing:
+    case RegularFileText::Result::NoDirectory:
+        return LoadResult::Missing;
+    case RegularFileText::Result::Failed:
+        return LoadResult::Failed;
+    case RegularFileText::Result::Read:
+        break;
     }
-    ::close(fd);
     profile = FromText(content);
     return LoadResult::Loaded;
 }

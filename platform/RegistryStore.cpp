@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "CaseFold.h"
 #include "ConfigDirectory.h"
+#include "RegularFileText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -199,38 +200,6 @@ private:
     int m_fd = -1;
 };
 
-enum class ReadResult { Missing, Ok, Failed };
-
-ReadResult ReadWholeFile(const std::string& path, std::string& content) {
-    content.clear();
-    // O_NONBLOCK: a FIFO under the name must not hold the open until a writer comes.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat st;
-    int status = -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (status = ::fcntl(fd, F_GETFL)) < 0 ||
-        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return ReadResult::Failed;
-    }
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return ReadResult::Failed;
-        }
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return ReadResult::Ok;
-}
-
 // Keeps the corrupt file under a name of its own; the link leaves the original in place
 // until the atomic replace swaps the new store in, so nothing is ever missing.
 bool SetCorruptFileAside(const std::string& path) {
@@ -245,7 +214,7 @@ bool SetCorruptFileAside(const std::string& path) {
     }
     // A file system without hard links: copy the damaged bytes instead.
     std::string content;
-    if (ReadWholeFile(path, content) != ReadResult::Ok)
+    if (RegularFileText::Read(path, content) != RegularFileText::Result::Read)
         return false;
     for (int n = 0; n < 100; ++n) {
         std::string aside = path + ".corrupt";
@@ -275,14 +244,15 @@ bool RegistryStore::IsHiveName(const std::string& name) {
 RegistryStore RegistryStore::Read(const std::string& path) {
     RegistryStore store;
     std::string content;
-    switch (ReadWholeFile(path, content)) {
-    case ReadResult::Missing:
+    switch (RegularFileText::Read(path, content)) {
+    case RegularFileText::Result::Missing:
         store.m_state = FileState::Missing;
         break;
-    case ReadResult::Failed:
+    case RegularFileText::Result::NoDirectory:
+    case RegularFileText::Result::Failed:
         store.m_state = FileState::Unreadable;
         break;
-    case ReadResult::Ok:
+    case RegularFileText::Result::Read:
         store.Parse(content);
         break;
     }
