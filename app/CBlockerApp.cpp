@@ -1,6 +1,6 @@
 #include "CBlockerApp.h"
 
-#include "HelpPage.h"
+#include "help/HelpPage.h"
 #include "mainwnd/CMainDlg.h"
 #include "platform/User.h"
 

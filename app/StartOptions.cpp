@@ -1,8 +1,8 @@
 #include "StartOptions.h"
 
-#include "channel/InstallPath.h"
 #include "platform/DataDirectory.h"
 #include "platform/Registry.h"
+#include "settings/InstallPath.h"
 
 #include <cctype>
 #include <cstring>

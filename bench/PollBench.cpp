@@ -37,7 +37,7 @@ BENCHMARK(BM_PollTickWithoutReport);
 void BM_PollBareLockCopyUnlock(benchmark::State& state) {
     bench::PrepareOnce();
     CSharedBlock block;
-    if (!block.Create("Varnel", sizeof(ControlBlock))) {
+    if (!block.Create(RecordName, sizeof(ControlBlock))) {
         state.SkipWithError("the shared record could not be set up");
         return;
     }

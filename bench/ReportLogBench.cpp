@@ -45,9 +45,9 @@ void BM_ReportHandledWithLog(benchmark::State& state) {
     dialog.m_saveLog = 1;
     dialog.m_installDir = bench::InstallDir().c_str();
     std::filesystem::remove(LogPath("Log.txt"));
-    auto* stats = dynamic_cast<CStatsPage*>(dialog.m_tab.m_pages[1]);
+    auto* stats = &dialog.m_tab.Statistics();
     CSharedBlock peer;
-    if (!stats || !peer.Create("Varnel", sizeof(ControlBlock))) {
+    if (!peer.Create(RecordName, sizeof(ControlBlock))) {
         state.SkipWithError("no Statistics page or no peer view");
         return;
     }

@@ -31,7 +31,7 @@ void BM_SettingsOkPress(benchmark::State& state) {
         state.SkipWithError("the main dialog could not set up the shared record");
         return;
     }
-    auto* allowed = static_cast<CAllowedPage*>(dialog.m_tab.m_pages[2]);
+    auto* allowed = &dialog.m_tab.Allowed();
     allowed->m_list.ResetContent();
     for (int i = 0; i < 99; ++i)
         allowed->m_list.AddString(

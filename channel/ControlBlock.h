@@ -20,6 +20,10 @@ struct ControlBlock {
 
 constexpr std::size_t ReportTextSize = sizeof(ControlBlock::reportText);
 
+// The record's section and, for every opener, its mutex: the section's name + "Mutex".
+constexpr char RecordName[] = "Varnel";
+constexpr char RecordMutexName[] = "VarnelMutex";
+
 static_assert(std::endian::native == std::endian::little, "the record is little-endian");
 static_assert(std::is_standard_layout_v<ControlBlock> &&
               std::is_trivially_copyable_v<ControlBlock>);

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr char SectionName[] = "Varnel";
-constexpr char MutexName[] = "VarnelMutex";
-
 std::string Describe(const char* what, const char* name) {
     std::string directory;
     RuntimeDirectory::Get(directory);
@@ -34,21 +31,21 @@ bool PeerChannel::Open(std::string& error) {
                 "current user, not a link, and not writable by group or others)";
         return false;
     }
-    m_mutex = CreateMutexA(nullptr, FALSE, MutexName);
+    m_mutex = CreateMutexA(nullptr, FALSE, RecordMutexName);
     if (!m_mutex) {
-        error = Describe("mutex", MutexName);
+        error = Describe("mutex", RecordMutexName);
         return false;
     }
     m_section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                   sizeof(ControlBlock), SectionName);
+                                   sizeof(ControlBlock), RecordName);
     if (!m_section) {
-        error = Describe("section", SectionName);
+        error = Describe("section", RecordName);
         return false;
     }
     m_view = static_cast<unsigned char*>(
         MapViewOfFile(m_section, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ControlBlock)));
     if (!m_view) {
-        error = Describe("section", SectionName) + "; is it smaller than " +
+        error = Describe("section", RecordName) + "; is it smaller than " +
                 std::to_string(sizeof(ControlBlock)) + " bytes?";
         return false;
     }

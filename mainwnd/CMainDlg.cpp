@@ -33,6 +33,8 @@ ON_COMMAND(ID_HELP_PAGE, OnHelpButton)
 ON_COMMAND(ID_SHOW_ALLOWED, OnShowAllowed)
 ON_COMMAND(ID_SHOW_STATISTICS, OnShowStatistics)
 ON_COMMAND(ID_ABOUT, OnAbout)
+ON_COMMAND(ID_TEST_FLASH, StartIconFlash)
+ON_COMMAND(ID_TEST_BEEP, SpeakerBeep)
 ON_BN_CLICKED(IDC_HELPBUTTON, OnHelpButton)
 END_MESSAGE_MAP()
 
@@ -63,7 +65,7 @@ BOOL CMainDlg::OnInitDialog() {
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
-    if (!m_shared.Create("Varnel", sizeof(ControlBlock))) {
+    if (!m_shared.Create(RecordName, sizeof(ControlBlock))) {
         MessageBox("Memory error", nullptr, MB_OK);
         return FALSE;
     }
@@ -167,9 +169,7 @@ void CMainDlg::OnToggleBlocking() {
         m_block.disabled = 0;
         m_tray.SetTrayIcon(static_cast<UINT>(IDR_MAINFRAME));
     }
-    m_shared.WriteView(offsetof(ControlBlock, disabled),
-                       reinterpret_cast<const char*>(&m_block) + offsetof(ControlBlock, disabled),
-                       sizeof m_block - offsetof(ControlBlock, disabled));
+    WriteSettingsPart();
 }
 
 void CMainDlg::OnExit() {
@@ -177,10 +177,7 @@ void CMainDlg::OnExit() {
         SharedLock lock(m_shared);
         m_block.disabled = 1;
         if (lock.Owned()) {
-            m_shared.WriteView(offsetof(ControlBlock, disabled),
-                               reinterpret_cast<const char*>(&m_block) +
-                                   offsetof(ControlBlock, disabled),
-                               sizeof m_block - offsetof(ControlBlock, disabled));
+            WriteSettingsPart();
         } else {
             // The session ends while a peer keeps the mutex: the peer must still learn that
             // blocking is off. Only this field is touched without the lock, and of it only

@@ -8,12 +8,6 @@
 #include "platform/CDialog.h"
 #include "tray/CSystemTray.h"
 
-#include <cstddef>
-#include <ctime>
-
-// Bytes of a report line before the address: "[", HH:MM:SS, "] killed : ".
-constexpr int ReportPrefixLength = 20;
-
 class CMainDlg : public CDialog {
 public:
     explicit CMainDlg(CWnd* parent = nullptr);
@@ -50,9 +44,6 @@ public:
     void AppendLog(CString line);
     void ShowPage(int page);
 
-    // The report line for a text at a time: "[HH:MM:SS] killed : " and the text.
-    static CString FormatReportLine(std::time_t when, const char* text, std::size_t length);
-
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
@@ -78,6 +69,8 @@ protected:
 private:
     // Start-up only: all 216 bytes, clearing whatever an earlier run left.
     void PublishWholeRecord();
+    // Bytes 200-215 from the private copy; the caller holds the mutex.
+    void WriteSettingsPart();
     void PollReports();
     // Hides the window behind the tray icon; without one it is only minimised, so that the
     // user can still reach it.

@@ -1,8 +1,8 @@
 // Help and the About box, from the tray menu, the help button and the system menu.
 #include "CMainDlg.h"
 
-#include "app/CAboutDlg.h"
-#include "app/HelpPage.h"
+#include "help/CAboutDlg.h"
+#include "help/HelpPage.h"
 #include "res/ResourceIds.h"
 
 void CMainDlg::OnHelpButton() {

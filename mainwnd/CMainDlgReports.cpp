@@ -5,13 +5,13 @@
 #include "pages/CStatsPage.h"
 #include "platform/CTime.h"
 #include "platform/Sound.h"
+#include "settings/ReportLine.h"
 
 #include <cstddef>
 #include <cstring>
 
 namespace {
 constexpr std::size_t kSettingsOffset = offsetof(ControlBlock, disabled);
-constexpr std::size_t kTextSize = sizeof(ControlBlock::reportText);
 } // namespace
 
 // Every access of the view goes through the block's guarded copies: a record file that
@@ -25,18 +25,13 @@ void CMainDlg::PublishWholeRecord() {
 
 void CMainDlg::PublishControlBlock() {
     SharedLock lock(m_shared);
-    if (!lock.Owned())
-        return;
-    m_shared.WriteView(kSettingsOffset, reinterpret_cast<const char*>(&m_block) + kSettingsOffset,
-                       sizeof m_block - kSettingsOffset);
+    if (lock.Owned())
+        WriteSettingsPart();
 }
 
-CString CMainDlg::FormatReportLine(std::time_t when, const char* text, std::size_t length) {
-    CString line = "[";
-    line += CTime(when).Format("%H:%M:%S");
-    line += "] killed : ";
-    line += CString(text, static_cast<int>(length));
-    return line;
+void CMainDlg::WriteSettingsPart() {
+    m_shared.WriteView(kSettingsOffset, reinterpret_cast<const char*>(&m_block) + kSettingsOffset,
+                       sizeof m_block - kSettingsOffset);
 }
 
 void CMainDlg::PollReports() {
@@ -57,12 +52,12 @@ void CMainDlg::PollReports() {
         StartIconFlash();
 
     // The field may lack its zero byte: never read past its 200 bytes.
-    const std::size_t length = strnlen(m_block.reportText, kTextSize);
-    CString line = FormatReportLine(CTime::GetCurrentTime().GetTime(), m_block.reportText, length);
+    const std::size_t length = strnlen(m_block.reportText, ReportTextSize);
+    CString line =
+        ReportLine::Format(CTime::GetCurrentTime().GetTime(), m_block.reportText, length);
     AppendLog(line);
-    if (auto* stats = dynamic_cast<CStatsPage*>(m_tab.m_pages[1]))
-        stats->m_list.AddString(line);
+    m_tab.Statistics().m_list.AddString(line);
 
-    m_shared.FillView(0, 0, kTextSize);
-    std::memset(m_block.reportText, 0, kTextSize);
+    m_shared.FillView(0, 0, ReportTextSize);
+    std::memset(m_block.reportText, 0, ReportTextSize);
 }

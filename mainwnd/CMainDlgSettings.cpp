@@ -2,34 +2,121 @@
 // General and Allowed pages and published into the shared record.
 #include "CMainDlg.h"
 
-#include "channel/InstallPath.h"
 #include "pages/CAllowedPage.h"
 #include "pages/CGeneralPage.h"
 #include "platform/Profile.h"
-#include "res/ResourceIds.h"
 #include "settings/AllowedListFile.h"
+#include "settings/DataFiles.h"
+#include "settings/InstallPath.h"
 #include "settings/SetRunAtStartup.h"
 
 #include <cstdlib>
 
 namespace {
 
-int ReadInt(LPCSTR section, LPCSTR key, LPCSTR defaultValue, const CString& file) {
-    char buffer[256] = {};
-    GetPrivateProfileStringA(section, key, defaultValue, buffer, sizeof buffer, file);
-    return std::atoi(buffer);
+// What happens right after a setting is loaded; a save does it just before writing.
+enum class Then { Nothing, Publish, ApplyRunAtStartup };
+
+// One setting: its place in option.ini, where its value lives (a member of the dialog, a
+// field of the record, or a text), and the General page's control that shows it. Loading
+// and saving walk the rows in order, which is also the order new keys are appended in.
+struct SettingRow {
+    const char* section;
+    const char* key;
+    const char* defaultValue;
+    int CMainDlg::*member = nullptr;
+    std::int32_t ControlBlock::*field = nullptr;
+    CString CMainDlg::*text = nullptr;
+    CButton CGeneralPage::*check = nullptr;
+    CComboBox CGeneralPage::*selection = nullptr;
+    CString CGeneralPage::*path = nullptr;
+    Then then = Then::Nothing;
+};
+
+const SettingRow kSettings[] = {
+    {.section = "HOTKEY",
+     .key = "DISABLE",
+     .defaultValue = "0",
+     .field = &ControlBlock::hotkeyIndex,
+     .selection = &CGeneralPage::m_hotkeyCombo},
+    {.section = "GENERAL",
+     .key = "StartWithIE",
+     .defaultValue = "1",
+     .field = &ControlBlock::startWithIE,
+     .check = &CGeneralPage::m_startWithIECheck,
+     .then = Then::Publish},
+    {.section = "GENERAL",
+     .key = "Startup",
+     .defaultValue = "1",
+     .member = &CMainDlg::m_startup,
+     .check = &CGeneralPage::m_startupCheck,
+     .then = Then::ApplyRunAtStartup},
+    {.section = "GENERAL",
+     .key = "SaveLog",
+     .defaultValue = "1",
+     .member = &CMainDlg::m_saveLog,
+     .check = &CGeneralPage::m_saveLogCheck},
+    {.section = "NOTIFICATION",
+     .key = "SOUNDPC",
+     .defaultValue = "1",
+     .member = &CMainDlg::m_soundPC,
+     .check = &CGeneralPage::m_soundPCCheck},
+    {.section = "NOTIFICATION",
+     .key = "SOUNDWAV",
+     .defaultValue = "0",
+     .member = &CMainDlg::m_soundWav,
+     .check = &CGeneralPage::m_soundWavCheck},
+    {.section = "NOTIFICATION",
+     .key = "FLASHICON",
+     .defaultValue = "1",
+     .member = &CMainDlg::m_flashIcon,
+     .check = &CGeneralPage::m_flashIconCheck},
+    {.section = "NOTIFICATION",
+     .key = "WAVFILE",
+     .defaultValue = "",
+     .text = &CMainDlg::m_wavFile,
+     .path = &CGeneralPage::m_wavPath},
+};
+
+int& Number(CMainDlg& dialog, const SettingRow& row) {
+    return row.member ? dialog.*row.member : dialog.m_block.*row.field;
 }
 
-CString ReadText(LPCSTR section, LPCSTR key, LPCSTR defaultValue, const CString& file) {
+void Load(CMainDlg& dialog, const SettingRow& row, const CString& file) {
     char buffer[256] = {};
-    GetPrivateProfileStringA(section, key, defaultValue, buffer, sizeof buffer, file);
-    return CString(buffer);
+    GetPrivateProfileStringA(row.section, row.key, row.defaultValue, buffer, sizeof buffer, file);
+    if (row.text)
+        dialog.*row.text = CString(buffer);
+    else
+        Number(dialog, row) = std::atoi(buffer);
 }
 
-void WriteInt(LPCSTR section, LPCSTR key, int value, const CString& file) {
-    CString text;
-    text.Format("%d", value);
-    WritePrivateProfileStringA(section, key, text, file);
+void Save(CMainDlg& dialog, const SettingRow& row, const CString& file) {
+    if (row.text) {
+        WritePrivateProfileStringA(row.section, row.key, dialog.*row.text, file);
+        return;
+    }
+    CString value;
+    value.Format("%d", Number(dialog, row));
+    WritePrivateProfileStringA(row.section, row.key, value, file);
+}
+
+void Show(CMainDlg& dialog, const SettingRow& row, CGeneralPage& page) {
+    if (row.check)
+        (page.*row.check).SetCheck(Number(dialog, row));
+    else if (row.selection)
+        (page.*row.selection).SetCurSel(Number(dialog, row));
+    else
+        page.*row.path = dialog.*row.text;
+}
+
+void Take(CMainDlg& dialog, const SettingRow& row, const CGeneralPage& page) {
+    if (row.check)
+        Number(dialog, row) = (page.*row.check).GetCheck();
+    else if (row.selection)
+        Number(dialog, row) = (page.*row.selection).GetCurSel();
+    else
+        dialog.*row.text = page.*row.path;
 }
 
 } // namespace
@@ -39,47 +126,31 @@ void CMainDlg::LoadSettings() {
     if (!InstallPath::Read(installDir))
         return;
     m_installDir = installDir;
-    CString file;
-    file.Format("%s/option.ini", m_installDir.GetString());
+    const CString file = DataFiles::Options(m_installDir);
 
-    m_block.hotkeyIndex = ReadInt("HOTKEY", "DISABLE", "0", file);
-    m_block.startWithIE = ReadInt("GENERAL", "StartWithIE", "1", file);
-    PublishControlBlock();
-
-    m_startup = ReadInt("GENERAL", "Startup", "1", file);
-    SetRunAtStartup(m_startup);
-
-    m_saveLog = ReadInt("GENERAL", "SaveLog", "1", file);
-    m_soundPC = ReadInt("NOTIFICATION", "SOUNDPC", "1", file);
-    m_soundWav = ReadInt("NOTIFICATION", "SOUNDWAV", "0", file);
-    m_flashIcon = ReadInt("NOTIFICATION", "FLASHICON", "1", file);
-    m_wavFile = ReadText("NOTIFICATION", "WAVFILE", "", file);
-
-    if (auto* general = dynamic_cast<CGeneralPage*>(m_tab.m_pages[0])) {
-        general->m_startupCheck.SetCheck(m_startup);
-        general->m_startWithIECheck.SetCheck(m_block.startWithIE);
-        general->m_hotkeyCombo.SetCurSel(m_block.hotkeyIndex);
-        general->m_saveLogCheck.SetCheck(m_saveLog);
-        general->m_soundPCCheck.SetCheck(m_soundPC);
-        general->m_flashIconCheck.SetCheck(m_flashIcon);
-        general->m_soundWavCheck.SetCheck(m_soundWav);
-        if (CWnd* chooser = general->GetDlgItem(IDC_CHOOSEWAV))
-            chooser->EnableWindow(m_soundWav != 0);
-        general->m_wavPath = m_wavFile;
+    for (const SettingRow& row : kSettings) {
+        Load(*this, row, file);
+        if (row.then == Then::Publish)
+            PublishControlBlock();
+        else if (row.then == Then::ApplyRunAtStartup)
+            SetRunAtStartup(m_startup);
     }
 
-    CString listFile;
-    listFile.Format("%s/WhiteList.txt", m_installDir.GetString());
+    CGeneralPage& general = m_tab.General();
+    for (const SettingRow& row : kSettings)
+        Show(*this, row, general);
+    general.EnableWavChooser(m_soundWav != 0);
+
+    const CString listFile = DataFiles::AllowedList(m_installDir);
     std::vector<CString> lines;
     const AllowedListFile::ReadResult listRead = AllowedListFile::Load(listFile, lines);
     m_unreadAllowedList =
         listRead == AllowedListFile::ReadResult::Unreadable ? listFile : CString();
     if (listRead == AllowedListFile::ReadResult::Loaded) {
-        if (auto* allowed = dynamic_cast<CAllowedPage*>(m_tab.m_pages[2])) {
-            allowed->m_list.ResetContent();
-            for (const CString& line : lines)
-                allowed->m_list.AddString(line);
-        }
+        CListBox& list = m_tab.Allowed().m_list;
+        list.ResetContent();
+        for (const CString& line : lines)
+            list.AddString(line);
         m_block.listReloaded = 1;
         PublishControlBlock();
     }
@@ -91,40 +162,25 @@ void CMainDlg::SaveSettings() {
     if (!InstallPath::Read(installDir))
         return;
 
-    auto* general = dynamic_cast<CGeneralPage*>(m_tab.m_pages[0]);
-    if (general) {
-        m_startup = general->m_startupCheck.GetCheck();
-        m_saveLog = general->m_saveLogCheck.GetCheck();
-        m_block.startWithIE = general->m_startWithIECheck.GetCheck();
-        m_block.hotkeyIndex = general->m_hotkeyCombo.GetCurSel();
-        m_soundPC = general->m_soundPCCheck.GetCheck();
-        m_flashIcon = general->m_flashIconCheck.GetCheck();
-        m_soundWav = general->m_soundWavCheck.GetCheck();
-        m_wavFile = general->m_wavPath;
+    const CGeneralPage& general = m_tab.General();
+    for (const SettingRow& row : kSettings)
+        Take(*this, row, general);
+
+    const CString file = DataFiles::Options(installDir);
+    for (const SettingRow& row : kSettings) {
+        if (row.then == Then::ApplyRunAtStartup)
+            SetRunAtStartup(m_startup);
+        Save(*this, row, file);
     }
 
-    CString file;
-    file.Format("%s/option.ini", installDir.GetString());
-    WriteInt("HOTKEY", "DISABLE", m_block.hotkeyIndex, file);
-    WriteInt("GENERAL", "StartWithIE", m_block.startWithIE, file);
-    SetRunAtStartup(m_startup);
-    WriteInt("GENERAL", "Startup", m_startup, file);
-    WriteInt("GENERAL", "SaveLog", m_saveLog, file);
-    WriteInt("NOTIFICATION", "SOUNDPC", m_soundPC, file);
-    WriteInt("NOTIFICATION", "SOUNDWAV", m_soundWav, file);
-    WriteInt("NOTIFICATION", "FLASHICON", m_flashIcon, file);
-    WritePrivateProfileStringA("NOTIFICATION", "WAVFILE", m_wavFile, file);
-
-    if (auto* allowed = dynamic_cast<CAllowedPage*>(m_tab.m_pages[2])) {
-        std::vector<CString> lines;
-        for (int i = 0; i < allowed->m_list.GetCount(); ++i) {
-            CString line;
-            allowed->m_list.GetText(i, line);
-            lines.push_back(line);
-        }
-        CString listFile;
-        listFile.Format("%s/WhiteList.txt", installDir.GetString());
-        if (listFile != m_unreadAllowedList)
-            AllowedListFile::Write(listFile, lines);
+    const CListBox& list = m_tab.Allowed().m_list;
+    std::vector<CString> lines;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CString line;
+        list.GetText(i, line);
+        lines.push_back(line);
     }
+    const CString listFile = DataFiles::AllowedList(installDir);
+    if (listFile != m_unreadAllowedList)
+        AllowedListFile::Write(listFile, lines);
 }

@@ -1,8 +1,8 @@
 #include "CAllowedPage.h"
 
 #include "CAddressDlg.h"
-#include "ClipboardText.h"
-#include "app/CLinkStatic.h"
+#include "ListPageCommands.h"
+#include "help/CLinkStatic.h"
 #include "res/ResourceIds.h"
 
 CAllowedPage* g_pAllowedPage = nullptr;
@@ -51,10 +51,7 @@ void CAllowedPage::OnAdd() {
 }
 
 void CAllowedPage::OnDelete() {
-    const int selected = m_list.GetCurSel();
-    if (selected == LB_ERR)
-        return;
-    m_list.DeleteString(static_cast<UINT>(selected));
+    ListPageCommands::DeleteSelected(m_list);
 }
 
 void CAllowedPage::OnClear() {
@@ -62,19 +59,11 @@ void CAllowedPage::OnClear() {
 }
 
 void CAllowedPage::OnBrowse() {
-    const int selected = m_list.GetCurSel();
-    if (selected == LB_ERR)
-        return;
     CString address;
-    m_list.GetText(selected, address);
-    CLinkStatic::OpenAddress(address, SW_SHOW);
+    if (ListPageCommands::SelectedLine(m_list, address))
+        CLinkStatic::OpenAddress(address, SW_SHOW);
 }
 
 void CAllowedPage::OnCopy() {
-    const int selected = m_list.GetCurSel();
-    if (selected == LB_ERR)
-        return;
-    CString line;
-    m_list.GetText(selected, line);
-    ClipboardText::Copy(*this, line);
+    ListPageCommands::CopySelected(*this, m_list);
 }

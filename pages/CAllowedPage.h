@@ -3,14 +3,15 @@
 
 #include "platform/CDialog.h"
 #include "platform/CListBox.h"
+#include "settings/AllowedListFile.h"
 
 class CAllowedPage : public CDialog {
 public:
     explicit CAllowedPage(CWnd* parent = nullptr);
     ~CAllowedPage() override;
 
-    // Additions stop at this many lines, as the loader of WhiteList.txt does.
-    static constexpr int MaxLines = 99;
+    // Additions stop at the number of lines the loader of WhiteList.txt takes.
+    static constexpr int MaxLines = AllowedListFile::MaxLines;
 
     CListBox m_list;
 

@@ -1,6 +1,5 @@
 #include "CGeneralPage.h"
 
-#include "mainwnd/CMainDlg.h"
 #include "platform/CFileDialog.h"
 #include "platform/Sound.h"
 #include "res/ResourceIds.h"
@@ -32,18 +31,23 @@ BOOL CGeneralPage::OnInitDialog() {
     return TRUE;
 }
 
-void CGeneralPage::OnSoundWavClicked() {
+void CGeneralPage::EnableWavChooser(bool enable) {
     if (CWnd* chooser = GetDlgItem(IDC_CHOOSEWAV))
-        chooser->EnableWindow(m_soundWavCheck.GetCheck() != BST_UNCHECKED);
+        chooser->EnableWindow(enable);
+}
+
+void CGeneralPage::OnSoundWavClicked() {
+    EnableWavChooser(m_soundWavCheck.GetCheck() != BST_UNCHECKED);
 }
 
 void CGeneralPage::OnTest() {
-    // The page's own boxes decide, as they stand now; nothing is saved.
-    auto* main = dynamic_cast<CMainDlg*>(GetParent());
-    if (m_flashIconCheck.GetCheck() && main)
-        main->StartIconFlash();
-    if (m_soundPCCheck.GetCheck() && main)
-        main->SpeakerBeep();
+    // The page's own boxes decide, as they stand now; nothing is saved. The icon and the
+    // speaker belong to the parent, which is asked by command and returns when it is done.
+    CWnd* parent = GetParent();
+    if (m_flashIconCheck.GetCheck() && parent)
+        parent->SendMessage(WM_COMMAND, ID_TEST_FLASH);
+    if (m_soundPCCheck.GetCheck() && parent)
+        parent->SendMessage(WM_COMMAND, ID_TEST_BEEP);
     if (m_soundWavCheck.GetCheck())
         PlaySoundA(m_wavPath, nullptr, SND_FILENAME | SND_NODEFAULT | SND_ASYNC);
 }

@@ -19,6 +19,9 @@ public:
     CButton m_saveLogCheck;
     CButton m_startWithIECheck;
 
+    // The wav chooser is usable only while wav sounds are switched on.
+    void EnableWavChooser(bool enable);
+
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;

@@ -9,10 +9,11 @@ BEGIN_MESSAGE_MAP(CPageTabCtrl, CTabCtrl)
 ON_NOTIFY_REFLECT(TCN_SELCHANGE, OnSelchange)
 END_MESSAGE_MAP()
 
-CPageTabCtrl::CPageTabCtrl() {
-    m_pages[0] = new CGeneralPage();
-    m_pages[1] = new CStatsPage();
-    m_pages[2] = new CAllowedPage();
+CPageTabCtrl::CPageTabCtrl()
+    : m_pGeneral(new CGeneralPage()), m_pStats(new CStatsPage()), m_pAllowed(new CAllowedPage()) {
+    m_pages[0] = m_pGeneral;
+    m_pages[1] = m_pStats;
+    m_pages[2] = m_pAllowed;
     m_nPages = 3;
 }
 

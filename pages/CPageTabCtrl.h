@@ -5,6 +5,10 @@
 #include "platform/CDialog.h"
 #include "platform/CTabCtrl.h"
 
+class CGeneralPage;
+class CStatsPage;
+class CAllowedPage;
+
 class CPageTabCtrl : public CTabCtrl {
 public:
     CPageTabCtrl();
@@ -13,6 +17,11 @@ public:
     void InitPages(CWnd* parent, CRect area);
     void PlacePages();
     void SelectPage(int index);
+
+    // The pages by name; each lives as long as the control.
+    CGeneralPage& General() const { return *m_pGeneral; }
+    CStatsPage& Statistics() const { return *m_pStats; }
+    CAllowedPage& Allowed() const { return *m_pAllowed; }
 
     CDialog* m_pages[3];
     int m_nCurrent = 0;
@@ -24,6 +33,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    CGeneralPage* m_pGeneral;
+    CStatsPage* m_pStats;
+    CAllowedPage* m_pAllowed;
+
     // Hides the page shown and shows the one of the control's focus item.
     void SwitchToFocusItem();
     bool IsPageIndex(int index) const { return index >= 0 && index < m_nPages; }

@@ -1,14 +1,15 @@
 #include "CStatsPage.h"
 
 #include "CAllowedPage.h"
-#include "ClipboardText.h"
-#include "app/CLinkStatic.h"
-#include "channel/InstallPath.h"
-#include "mainwnd/CMainDlg.h"
-#include "platform/CFile.h"
+#include "ListPageCommands.h"
+#include "help/CLinkStatic.h"
 #include "platform/CMenu.h"
 #include "platform/Shell.h"
 #include "res/ResourceIds.h"
+#include "settings/DataFiles.h"
+#include "settings/HistoryLog.h"
+#include "settings/InstallPath.h"
+#include "settings/ReportLine.h"
 
 BEGIN_MESSAGE_MAP(CStatsPage, CDialog)
 ON_LBN_SELCHANGE(IDC_LIST, OnSelchangeList)
@@ -21,19 +22,6 @@ ON_BN_CLICKED(IDC_HISTORY, OnHistory)
 ON_COMMAND(ID_SHOW_HISTORY, OnShowHistory)
 ON_COMMAND(ID_CLEAR_HISTORY, OnClearHistory)
 END_MESSAGE_MAP()
-
-namespace {
-
-// Log.txt in the install directory as the registry holds it now, not as it was loaded.
-bool HistoryPath(CString& path) {
-    CString directory;
-    if (!InstallPath::Read(directory))
-        return false;
-    path.Format("%s/Log.txt", directory.GetString());
-    return true;
-}
-
-} // namespace
 
 CStatsPage::CStatsPage(CWnd* parent) : CDialog(IDD_STATS, parent) {}
 
@@ -50,12 +38,10 @@ BOOL CStatsPage::OnInitDialog() {
 }
 
 bool CStatsPage::SelectedAddress(CString& address) const {
-    const int selected = m_list.GetCurSel();
-    if (selected == LB_ERR)
-        return false;
     CString line;
-    m_list.GetText(selected, line);
-    address = line.Mid(ReportPrefixLength);
+    if (!ListPageCommands::SelectedLine(m_list, line))
+        return false;
+    address = ReportLine::Address(line);
     return true;
 }
 
@@ -75,10 +61,7 @@ void CStatsPage::OnAllow() {
 }
 
 void CStatsPage::OnDelete() {
-    const int selected = m_list.GetCurSel();
-    if (selected == LB_ERR)
-        return;
-    m_list.DeleteString(static_cast<UINT>(selected));
+    ListPageCommands::DeleteSelected(m_list);
 }
 
 void CStatsPage::OnClear() {
@@ -93,12 +76,7 @@ void CStatsPage::OnBrowse() {
 }
 
 void CStatsPage::OnCopy() {
-    const int selected = m_list.GetCurSel();
-    if (selected == LB_ERR)
-        return;
-    CString line;
-    m_list.GetText(selected, line);
-    ClipboardText::Copy(*this, line);
+    ListPageCommands::CopySelected(*this, m_list);
 }
 
 void CStatsPage::OnHistory() {
@@ -119,22 +97,20 @@ void CStatsPage::OnHistory() {
     menu.DestroyMenu();
 }
 
+// Both act on Log.txt in the install directory as the registry holds it now, not as it was
+// loaded.
 void CStatsPage::OnShowHistory() {
-    CString path;
-    if (!HistoryPath(path))
+    CString directory;
+    if (!InstallPath::Read(directory))
         return;
-    ShellExecute(nullptr, "open", path, nullptr, nullptr, SW_SHOW);
+    ShellExecute(nullptr, "open", DataFiles::History(directory), nullptr, nullptr, SW_SHOW);
 }
 
 void CStatsPage::OnClearHistory() {
-    CString path;
-    if (!HistoryPath(path))
+    CString directory;
+    if (!InstallPath::Read(directory))
         return;
-    // Truncates only once the file is ours: while another opener holds it nothing changes.
-    // Cutting a file is a write here, so it is opened for writing though nothing is written.
-    // Only a regular file: a FIFO or a device under the name is no history to clear.
-    CFile file;
-    if (file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive |
-                            CFile::typeBinary | CFile::osRegularFileOnly))
-        file.Close();
+    // While another opener holds the file nothing changes; a FIFO or a device under the name
+    // is no history to clear.
+    HistoryLog::Clear(directory);
 }

@@ -54,6 +54,10 @@ constexpr unsigned ID_ABOUT = 32777;
 constexpr unsigned ID_HELP_PAGE = 32779;
 constexpr unsigned ID_CLEAR_HISTORY = 32782;
 constexpr unsigned ID_SHOW_HISTORY = 32786;
+// Sent by the General page's Test button to its parent, the main dialog, which owns the
+// tray icon and the speaker; no menu carries them.
+constexpr unsigned ID_TEST_FLASH = 32800;
+constexpr unsigned ID_TEST_BEEP = 32801;
 
 // The tray icon's callback message (WM_USER + 10).
 constexpr unsigned WM_TRAY_NOTIFY = 0x0400 + 10;

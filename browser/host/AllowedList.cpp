@@ -1,7 +1,8 @@
 #include "AllowedList.h"
 
-#include "channel/InstallPath.h"
 #include "platform/CodePage936.h"
+#include "settings/DataFiles.h"
+#include "settings/InstallPath.h"
 
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,7 @@ std::vector<std::string> AllowedList::Parse(const std::string& cp936Text) {
 }
 
 std::vector<std::string> AllowedList::ReadFrom(const std::string& directory) {
-    std::ifstream in(directory + "/WhiteList.txt", std::ios::binary);
+    std::ifstream in(DataFiles::AllowedList(CString(directory.c_str())).str(), std::ios::binary);
     if (!in)
         return {};
     std::string text(MaxFileBytes, '\0');
@@ -49,7 +50,7 @@ std::string AllowedList::Stamp(const std::string& directory) {
     if (directory.empty())
         return {};
     std::error_code ec;
-    const fs::path file = fs::path(directory) / "WhiteList.txt";
+    const fs::path file = DataFiles::AllowedList(CString(directory.c_str())).str();
     const auto time = fs::last_write_time(file, ec);
     if (ec)
         return {};

@@ -1,10 +1,11 @@
 #include "BrowserStart.h"
 
-#include "channel/InstallPath.h"
 #include "platform/Kernel.h"
 #include "platform/PosixShell.h"
 #include "platform/Profile.h"
 #include "platform/WindowTitleLock.h"
+#include "settings/DataFiles.h"
+#include "settings/InstallPath.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,9 +48,9 @@ int BrowserStart::StoredSetting() {
     CString directory;
     if (!InstallPath::Read(directory))
         return 1;
-    const std::string file = directory.str() + "/option.ini";
+    const CString file = DataFiles::Options(directory);
     char value[64] = {};
-    GetPrivateProfileStringA("GENERAL", "StartWithIE", "1", value, sizeof value, file.c_str());
+    GetPrivateProfileStringA("GENERAL", "StartWithIE", "1", value, sizeof value, file);
     return std::atoi(value);
 }
 

@@ -1,9 +1,9 @@
 // What the window layer keeps for each window, out of sight of the product's headers.
 #pragma once
 
-#include "CMenu.h"
-#include "CWnd.h"
-#include "WindowTitleLock.h"
+#include "platform/CMenu.h"
+#include "platform/CWnd.h"
+#include "platform/WindowTitleLock.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -62,9 +62,7 @@ protected:
 
     std::vector<std::string> Listed() {
         std::vector<std::string> lines;
-        auto* stats = dynamic_cast<CStatsPage*>(dlg.m_tab.m_pages[1]);
-        if (!stats)
-            return lines;
+        auto* stats = &dlg.m_tab.Statistics();
         for (int i = 0; i < stats->m_list.GetCount(); ++i) {
             CString line;
             stats->m_list.GetText(i, line);

@@ -75,8 +75,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
         ASSERT_TRUE(dialog.Create(IDD_MAIN));
-        allowed = dynamic_cast<CAllowedPage*>(dialog.m_tab.m_pages[2]);
-        ASSERT_NE(allowed, nullptr);
+        allowed = &dialog.m_tab.Allowed();
         ASSERT_TRUE(peer.Create("Varnel", sizeof(ControlBlock)));
         allowed->m_list.ResetContent();
         for (const std::string& line : kBefore)

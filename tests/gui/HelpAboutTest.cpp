@@ -1,7 +1,7 @@
 // Help and the About box, reached from every entry point the program offers.
-#include "app/CAboutDlg.h"
 #include "app/CBlockerApp.h"
-#include "app/HelpPage.h"
+#include "help/CAboutDlg.h"
+#include "help/HelpPage.h"
 #include "mainwnd/CMainDlg.h"
 #include "res/ResourceIds.h"
 #include "support/CurrentDirectory.h"

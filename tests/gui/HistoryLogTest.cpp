@@ -61,8 +61,7 @@ protected:
         dialog.m_soundWav = 0;
         dialog.m_saveLog = 1;
         dialog.m_installDir = testenv::InstallDir().c_str();
-        stats = dynamic_cast<CStatsPage*>(dialog.m_tab.m_pages[1]);
-        ASSERT_NE(stats, nullptr);
+        stats = &dialog.m_tab.Statistics();
         ASSERT_TRUE(peer.Create("Varnel", sizeof(ControlBlock)));
         logPath = testenv::InstallDir() + "/Log.txt";
     }

@@ -5,6 +5,7 @@
 #include "pages/CStatsPage.h"
 #include "platform/CMenu.h"
 #include "platform/qt/TabControlWidget.h"
+#include "settings/ReportLine.h"
 #include "support/EventPump.h"
 #include "support/MainDialogHarness.h"
 
@@ -60,8 +61,7 @@ TEST_F(MainDlgStartupTest, StartupRecordReplacesWhatAnEarlierRunLeft) {
     EXPECT_EQ(now.listReloaded, 0) << "the list was read (1) and then reset at start-up";
     EXPECT_EQ(bytes.substr(213, 3), std::string(3, '\0'));
     // The stale text was cleared, not handled as a report.
-    auto* stats = dynamic_cast<CStatsPage*>(dlg.m_tab.m_pages[1]);
-    ASSERT_NE(stats, nullptr);
+    auto* stats = &dlg.m_tab.Statistics();
     EXPECT_EQ(stats->m_list.GetCount(), 0);
     EXPECT_FALSE(testenv::Exists(LogFile()));
     EXPECT_TRUE(boxes.boxes.empty());
@@ -82,7 +82,7 @@ TEST_F(MainDlgStartupTest, WithoutInstallDirectoryTheStartupValuesStay) {
     // A report is still listed, and no log is written anywhere.
     peer.PlaceReport("no-install-dir.example");
     Poll();
-    EXPECT_EQ(dynamic_cast<CStatsPage*>(dlg.m_tab.m_pages[1])->m_list.GetCount(), 1);
+    EXPECT_EQ(dlg.m_tab.Statistics().m_list.GetCount(), 1);
     EXPECT_EQ(peer.ReportText(), "");
     EXPECT_FALSE(testenv::Exists(LogFile()));
 }
@@ -111,7 +111,7 @@ TEST_P(MainDlgPublicationTest, ReportPlacedBeforeThePublicationSurvives) {
     GetParam().publish(*this, dlg);
     EXPECT_EQ(peer.Bytes().substr(0, ReportTextSize), textBefore);
     Poll();
-    auto* stats = dynamic_cast<CStatsPage*>(dlg.m_tab.m_pages[1]);
+    auto* stats = &dlg.m_tab.Statistics();
     ASSERT_EQ(stats->m_list.GetCount(), 1);
     CString line;
     stats->m_list.GetText(0, line);
@@ -227,7 +227,7 @@ TEST_F(MainDlgInitTest, StartsMinimisedAndTimer2HidesItOnce) {
 TEST_F(MainDlgInitTest, RealPollTimerHandlesAReport) {
     ASSERT_TRUE(peer.Open());
     peer.PlaceReport("timer.example");
-    auto* stats = dynamic_cast<CStatsPage*>(dlg.m_tab.m_pages[1]);
+    auto* stats = &dlg.m_tab.Statistics();
     EXPECT_TRUE(PumpUntil([&] { return stats->m_list.GetCount() == 1; }, 5000ms));
     EXPECT_EQ(peer.ReportText(), "");
 }
@@ -344,8 +344,7 @@ TEST_P(MainDlgHideTest, HidesTheWindowAndSavesOnlyOnOk) {
     ASSERT_TRUE(peer.Open());
     dlg.SendMessage(WM_COMMAND, ID_SHOW_SETTINGS, 0);
     ASSERT_TRUE(dlg.IsWindowVisible());
-    auto* general = dynamic_cast<CGeneralPage*>(dlg.m_tab.m_pages[0]);
-    ASSERT_NE(general, nullptr);
+    auto* general = &dlg.m_tab.General();
     general->m_hotkeyCombo.SetCurSel(1); // an edit on the page
     const std::string optionsBefore = testenv::ReadFile(OptionFile());
 

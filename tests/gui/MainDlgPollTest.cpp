@@ -4,6 +4,7 @@
 #include "pages/CStatsPage.h"
 #include "platform/Clock.h"
 #include "platform/Kernel.h"
+#include "settings/ReportLine.h"
 #include "support/MainDialogHarness.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,7 @@ protected:
         MainDialogHarness::SetUp();
         ASSERT_TRUE(CreateDialog());
         ASSERT_TRUE(peer.Open());
-        m_stats = dynamic_cast<CStatsPage*>(dlg.m_tab.m_pages[1]);
-        ASSERT_NE(m_stats, nullptr);
+        m_stats = &dlg.m_tab.Statistics();
     }
 
     std::vector<std::string> Lines() const {

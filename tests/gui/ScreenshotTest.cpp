@@ -1,9 +1,9 @@
 // Pictures of the Statistics page with real report lines, the Allowed page with real
 // addresses and the About box, as a person would see them. Always drawn and checked; also
 // saved as PNG files into $VELMORA_SCREENSHOT_DIR when it is set (screenshots/ by habit).
-#include "app/CAboutDlg.h"
 #include "channel/CSharedBlock.h"
 #include "channel/ControlBlock.h"
+#include "help/CAboutDlg.h"
 #include "mainwnd/CMainDlg.h"
 #include "pages/CAllowedPage.h"
 #include "pages/CStatsPage.h"
@@ -104,8 +104,7 @@ TEST_F(Screenshots, StatisticsPageWithReports) {
         Report(report);
         now += 73;
     }
-    auto* stats = dynamic_cast<CStatsPage*>(dialog.m_tab.m_pages[1]);
-    ASSERT_NE(stats, nullptr);
+    auto* stats = &dialog.m_tab.Statistics();
     ASSERT_EQ(stats->m_list.GetCount(), 5);
     stats->m_list.SetCurSel(1);
     dialog.ShowPage(1);
@@ -117,8 +116,7 @@ TEST_F(Screenshots, StatisticsPageWithReports) {
 }
 
 TEST_F(Screenshots, AllowedPageWithAddresses) {
-    auto* allowed = dynamic_cast<CAllowedPage*>(dialog.m_tab.m_pages[2]);
-    ASSERT_NE(allowed, nullptr);
+    auto* allowed = &dialog.m_tab.Allowed();
     ASSERT_EQ(allowed->m_list.GetCount(), 5);
     allowed->m_list.SetCurSel(0);
     dialog.ShowPage(2);

@@ -99,6 +99,10 @@ TEST_F(PageTabTest, InitPagesCreatesTheThreePagesBesideTheTabsWithTheGeneralPage
     EXPECT_NE(dynamic_cast<CGeneralPage*>(tab.m_pages[0]), nullptr);
     EXPECT_NE(dynamic_cast<CStatsPage*>(tab.m_pages[1]), nullptr);
     EXPECT_NE(dynamic_cast<CAllowedPage*>(tab.m_pages[2]), nullptr);
+    // The named accessors give the same objects as the array.
+    EXPECT_EQ(static_cast<CDialog*>(&tab.General()), tab.m_pages[0]);
+    EXPECT_EQ(static_cast<CDialog*>(&tab.Statistics()), tab.m_pages[1]);
+    EXPECT_EQ(static_cast<CDialog*>(&tab.Allowed()), tab.m_pages[2]);
     for (int i = 0; i < 3; ++i) {
         ASSERT_NE(tab.m_pages[i]->m_hWnd, nullptr) << "page " << i;
         EXPECT_EQ(tab.m_pages[i]->GetParent(), &dlg) << "page " << i;
@@ -315,6 +319,45 @@ TEST(GeneralPageTest, NewPageSelectsCtrlAmongFourKeys) {
     }
     page.DestroyWindow();
     host.DestroyWindow();
+}
+
+// A parent that is not the main dialog: it only notes the commands it is sent.
+class CommandRecordingHost : public CDialog {
+public:
+    CommandRecordingHost() : CDialog(IDD_MAIN) {}
+    std::vector<std::string> commands;
+
+protected:
+    void OnTestFlash() { commands.push_back("flash"); }
+    void OnTestBeep() { commands.push_back("beep"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CommandRecordingHost, CDialog)
+ON_COMMAND(ID_TEST_FLASH, OnTestFlash)
+ON_COMMAND(ID_TEST_BEEP, OnTestBeep)
+END_MESSAGE_MAP()
+
+TEST(GeneralPageTest, TestButtonAsksItsParentByCommandForTheFlashThenTheTone) {
+    const struct {
+        bool flash, tone;
+        std::vector<std::string> expected;
+    } rows[] = {{false, false, {}},
+                {true, false, {"flash"}},
+                {false, true, {"beep"}},
+                {true, true, {"flash", "beep"}}};
+    for (const auto& row : rows) {
+        CommandRecordingHost host;
+        ASSERT_TRUE(host.Create(IDD_MAIN));
+        CGeneralPage page;
+        ASSERT_TRUE(page.Create(IDD_GENERAL, &host));
+        page.m_flashIconCheck.SetCheck(row.flash ? BST_CHECKED : BST_UNCHECKED);
+        page.m_soundPCCheck.SetCheck(row.tone ? BST_CHECKED : BST_UNCHECKED);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TEST, BN_CLICKED), 0);
+        EXPECT_EQ(host.commands, row.expected) << row.flash << row.tone;
+        page.DestroyWindow();
+        host.DestroyWindow();
+    }
 }
 
 TEST_F(SettingsDialogTest, ChooserButtonFollowsTheWavBox) {

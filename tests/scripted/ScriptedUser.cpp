@@ -8,6 +8,8 @@
 //   start-up        no box: the session's end comes before the main dialog's loop exists
 #include "app/CBlockerApp.h"
 #include "mainwnd/CMainDlg.h"
+#include "pages/CAllowedPage.h"
+#include "pages/CGeneralPage.h"
 #include "platform/CDialog.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
@@ -39,9 +41,9 @@ void Act(const std::string& what, CMainDlg& main) {
     else if (what == "tray-menu")
         main.m_tray.PostMessage(WM_TRAY_NOTIFY, IDR_TRAYMENU, WM_RBUTTONUP);
     else if (what == "wav-chooser")
-        main.m_tab.m_pages[0]->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_CHOOSEWAV, BN_CLICKED), 0);
+        main.m_tab.General().PostMessage(WM_COMMAND, MAKEWPARAM(IDC_CHOOSEWAV, BN_CLICKED), 0);
     else if (what == "address-dialog")
-        main.m_tab.m_pages[2]->PostMessage(WM_COMMAND, MAKEWPARAM(IDC_ADD, BN_CLICKED), 0);
+        main.m_tab.Allowed().PostMessage(WM_COMMAND, MAKEWPARAM(IDC_ADD, BN_CLICKED), 0);
     else if (what == "start-up")
         std::raise(SIGTERM);
 }

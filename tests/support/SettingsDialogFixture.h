@@ -103,8 +103,8 @@ protected:
     }
     bool RegisterInstall() { return RegisterInstallDir(testenv::InstallDir()); }
 
-    CGeneralPage& General() { return *static_cast<CGeneralPage*>(dlg.m_tab.m_pages[0]); }
-    CAllowedPage& Allowed() { return *static_cast<CAllowedPage*>(dlg.m_tab.m_pages[2]); }
+    CGeneralPage& General() { return dlg.m_tab.General(); }
+    CAllowedPage& Allowed() { return dlg.m_tab.Allowed(); }
 
     // The record as the browser-side component sees it.
     ControlBlock Published() {

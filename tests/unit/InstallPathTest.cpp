@@ -1,4 +1,4 @@
-#include "channel/InstallPath.h"
+#include "settings/InstallPath.h"
 
 #include "platform/IsWritableDirectory.h"
 #include "platform/Registry.h"

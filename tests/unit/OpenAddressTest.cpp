@@ -1,7 +1,7 @@
 // The address opener: the shell first, then the program registered for ".htm" with the
 // address as exactly one argument; and the help page beside the executable.
-#include "app/CLinkStatic.h"
-#include "app/HelpPage.h"
+#include "help/CLinkStatic.h"
+#include "help/HelpPage.h"
 #include "platform/CommandLine.h"
 #include "platform/Kernel.h"
 #include "platform/Shell.h"

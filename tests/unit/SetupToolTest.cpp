@@ -1,6 +1,6 @@
 // The installer's helper: the web browser it registers for ".htm" pages is the one the
 // address opener falls back to.
-#include "app/CLinkStatic.h"
+#include "help/CLinkStatic.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "support/ChildProcess.h"

@@ -12,6 +12,7 @@
 #include "platform/CWinApp.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
+#include "settings/ReportLine.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -66,10 +67,10 @@ int main(int argc, char** argv) {
                              "(is an install directory registered?)\n");
         return 1;
     }
-    auto* stats = static_cast<CStatsPage*>(dlg.m_tab.m_pages[1]);
+    auto* stats = &dlg.m_tab.Statistics();
     std::time_t when = 1046163907; // 2003-02-25 09:05:07 UTC
     for (const char* report : kReports) {
-        stats->m_list.AddString(CMainDlg::FormatReportLine(when, report, std::strlen(report)));
+        stats->m_list.AddString(ReportLine::Format(when, report, std::strlen(report)));
         when += 97;
     }
     Serve(400); // past the start-up hide

@@ -1,0 +1,15 @@
+// Log.txt: every handled report's line, grouped under date headers. Never read back.
+#pragma once
+
+#include "platform/CString.h"
+
+class HistoryLog {
+public:
+    // Appends `line` and CR LF to the file in `directory`, after today's date header when
+    // `withDateHeader`. The file is held without sharing meanwhile. Silent: a file another
+    // opener holds, one that is not a regular file or cannot be made, or a failed write loses
+    // this line only, and no part of it stays behind.
+    static void Append(const CString& directory, const CString& line, bool withDateHeader);
+    // Empties the file in `directory`, only once it is ours and only if it is a regular file.
+    static void Clear(const CString& directory);
+};
