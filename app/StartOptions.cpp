@@ -50,13 +50,12 @@ constexpr char kUsage[] =
 // Whether "InstallPath" has a value at all, usable or not, and how to show it.
 bool IsRegistered(std::string& shown) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvath\\velmora", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     char buffer[InstallPath::BufferSize] = {};
     DWORD size = sizeof buffer - 1;
     DWORD type = 0;
-    const LONG rc = RegQueryValueExA(key, "InstallPath", nullptr, &type,
+    const LONG rc = RegQueryValueExA(key, InstallPath::ValueName, nullptr, &type,
                                      reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
     if (rc == ERROR_MORE_DATA) {

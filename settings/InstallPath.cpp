@@ -5,13 +5,12 @@
 
 bool InstallPath::Read(CString& path) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvath\\velmora", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     BYTE buffer[BufferSize] = {};
     DWORD size = sizeof buffer;
     DWORD type = 0;
-    const LONG rc = RegQueryValueExA(key, "InstallPath", nullptr, &type, buffer, &size);
+    const LONG rc = RegQueryValueExA(key, InstallPath::ValueName, nullptr, &type, buffer, &size);
     RegCloseKey(key);
     if (rc != ERROR_SUCCESS)
         return false;

@@ -5,6 +5,9 @@
 
 class InstallPath {
 public:
+    // Where the installer registers the directory, under HKEY_LOCAL_MACHINE.
+    static constexpr char KeyPath[] = "Software\\Korvath\\velmora";
+    static constexpr char ValueName[] = "InstallPath";
     // Bytes of the read buffer, terminator included: a longer value fails the read.
     static constexpr int BufferSize = 200;
 

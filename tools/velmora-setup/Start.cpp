@@ -3,6 +3,7 @@
 #include "platform/DataDirectory.h"
 #include "platform/Registry.h"
 #include "platform/ReplaceProcess.h"
+#include "settings/InstallPath.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -16,12 +17,11 @@ namespace {
 // (velmora says so), not something a menu start may overwrite.
 bool IsRegistered() {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvath\\velmora", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     DWORD size = 0;
     DWORD type = REG_NONE;
-    const LONG rc = RegQueryValueExA(key, "InstallPath", nullptr, &type, nullptr, &size);
+    const LONG rc = RegQueryValueExA(key, InstallPath::ValueName, nullptr, &type, nullptr, &size);
     RegCloseKey(key);
     return rc == ERROR_SUCCESS;
 }

@@ -12,6 +12,7 @@
 #include "Start.h"
 
 #include "platform/Registry.h"
+#include "settings/InstallPath.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +23,6 @@
 #include <system_error>
 
 namespace {
-
-constexpr const char* kKeyPath = "Software\\Korvath\\velmora";
-constexpr const char* kValueName = "InstallPath";
-// The program reads the value into a 200-byte buffer, terminator included.
-constexpr std::size_t kReaderBuffer = 200;
 
 constexpr const char* kPageType = "htmlfile";
 
@@ -136,9 +132,9 @@ int InstallPath(const char* dirArgument) {
     std::string text = dir.string();
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
-    if (text.size() + 1 > kReaderBuffer) {
+    if (text.size() + 1 > static_cast<std::size_t>(InstallPath::BufferSize)) {
         std::fprintf(stderr, "velmora-setup: %s: path longer than %zu bytes\n", text.c_str(),
-                     kReaderBuffer - 1);
+                     static_cast<std::size_t>(InstallPath::BufferSize) - 1);
         return 1;
     }
     fs::create_directories(text, ec);
@@ -149,10 +145,10 @@ int InstallPath(const char* dirArgument) {
 
     KeyHandle key;
     DWORD disposition = 0;
-    LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_WRITE, nullptr, key.Out(), &disposition);
+    LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.Out(), &disposition);
     if (rc == ERROR_SUCCESS)
-        rc = RegSetValueExA(key.Get(), kValueName, 0, REG_SZ,
+        rc = RegSetValueExA(key.Get(), InstallPath::ValueName, 0, REG_SZ,
                             reinterpret_cast<const BYTE*>(text.c_str()),
                             static_cast<DWORD>(text.size() + 1));
     if (rc != ERROR_SUCCESS) {
@@ -170,14 +166,14 @@ namespace {
 
 int Show() {
     KeyHandle key;
-    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKeyPath, 0, KEY_READ, key.Out());
+    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, KEY_READ, key.Out());
     DWORD size = 0;
     DWORD type = REG_NONE;
     if (rc == ERROR_SUCCESS)
-        rc = RegQueryValueExA(key.Get(), kValueName, nullptr, &type, nullptr, &size);
+        rc = RegQueryValueExA(key.Get(), InstallPath::ValueName, nullptr, &type, nullptr, &size);
     std::string data(size, '\0');
     if (rc == ERROR_SUCCESS && size > 0)
-        rc = RegQueryValueExA(key.Get(), kValueName, nullptr, &type,
+        rc = RegQueryValueExA(key.Get(), InstallPath::ValueName, nullptr, &type,
                               reinterpret_cast<BYTE*>(data.data()), &size);
     if (rc != ERROR_SUCCESS) {
         std::fprintf(stderr, "velmora-setup: no install path is set\n");
