@@ -2,28 +2,6 @@
 
 #include "IconvConverter.h"
 
-#include <cerrno>
-
-namespace {
-
-// Converts all of the input, at most one character's worth, or nothing; false on any error.
-bool Whole(IconvConverter& cd, const char* in, std::size_t length, std::string& out) {
-    cd.Reset();
-    char buffer[16];
-    char* inPtr = const_cast<char*>(in);
-    std::size_t inLeft = length;
-    char* outPtr = buffer;
-    std::size_t outLeft = sizeof buffer;
-    if (::iconv(cd.Get(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
-        inLeft != 0 ||
-        ::iconv(cd.Get(), nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
-        return false;
-    out.assign(buffer, sizeof buffer - outLeft);
-    return true;
-}
-
-} // namespace
-
 bool CodePage936::EncodeCharacter(const char* utf8, std::size_t length, std::string& out) {
     // One character is at most four bytes of UTF-8 and two of code page 936.
     if (!utf8 || length == 0 || length > 4)
@@ -32,7 +10,7 @@ bool CodePage936::EncodeCharacter(const char* utf8, std::size_t length, std::str
     if (!cd.Valid())
         return false;
     std::string encoded;
-    if (!Whole(cd, utf8, length, encoded) || encoded.empty())
+    if (!cd.ConvertAll(utf8, length, encoded) || encoded.empty())
         return false;
     out = encoded;
     return true;
@@ -51,10 +29,10 @@ std::string CodePage936::ToUtf8(const std::string& cp936) {
             continue;
         }
         std::string piece;
-        if (cd.Valid() && pos + 1 < cp936.size() && Whole(cd, cp936.data() + pos, 2, piece)) {
+        if (cd.Valid() && pos + 1 < cp936.size() && cd.ConvertAll(cp936.data() + pos, 2, piece)) {
             out += piece;
             pos += 2;
-        } else if (cd.Valid() && Whole(cd, cp936.data() + pos, 1, piece)) {
+        } else if (cd.Valid() && cd.ConvertAll(cp936.data() + pos, 1, piece)) {
             out += piece; // the few single bytes above 0x7F the code page defines
             ++pos;
         } else {

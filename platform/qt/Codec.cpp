@@ -2,31 +2,9 @@
 
 #include "IconvConverter.h"
 
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
 
 namespace {
-
-// Converts as much as possible; returns the bytes of input that could not be taken.
-std::size_t Convert(IconvConverter& cd, const char*& in, std::size_t& inLeft, std::string& out) {
-    char buffer[1024];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        char* inPtr = const_cast<char*>(in);
-        std::size_t rc = iconv(cd.Get(), &inPtr, &inLeft, &outPtr, &outLeft);
-        int err = errno;
-        out.append(buffer, sizeof buffer - outLeft);
-        in = inPtr;
-        if (rc != static_cast<std::size_t>(-1))
-            continue;
-        if (err == E2BIG)
-            continue;
-        return inLeft; // EILSEQ or EINVAL: the caller skips one unit
-    }
-    return 0;
-}
 
 // Code page 936 keeps bytes below 0x80 as ASCII, so such text needs no converter.
 bool IsAscii(const char* bytes, std::size_t length) {
@@ -51,7 +29,7 @@ QString Codec::ToQt(const char* bytes, int length) {
     std::string utf8;
     const char* in = bytes;
     while (left > 0) {
-        if (Convert(cd, in, left, utf8) == 0)
+        if (cd.Convert(in, left, utf8))
             break;
         utf8 += "\xEF\xBF\xBD"; // U+FFFD for the byte that is not code page 936
         ++in;
@@ -79,7 +57,7 @@ std::string Codec::FromQt(const QString& text) {
     const char* in = utf8.constData();
     std::size_t left = static_cast<std::size_t>(utf8.size());
     while (left > 0) {
-        if (Convert(cd, in, left, out) == 0)
+        if (cd.Convert(in, left, out))
             break;
         out += '?';
         // Skip the whole UTF-8 sequence of the character that has no code page 936 form.

@@ -63,21 +63,13 @@ bool TextCodec::ToCodePage936(const std::string& input, std::string& output, std
         error = "cannot convert from " + codeset + " to code page 936";
         return false;
     }
-    std::string in = input;
-    char* inPtr = in.data();
-    std::size_t inLeft = in.size();
-    std::string out(in.size() * 2 + 16, '\0');
-    char* outPtr = out.data();
-    std::size_t outLeft = out.size();
-    if (::iconv(cd.Get(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
-        ::iconv(cd.Get(), nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+    std::size_t taken = 0;
+    if (!cd.ConvertAll(input.data(), input.size(), output, &taken)) {
         error = "the text is not valid " + codeset +
                 " or holds a character that code page 936 cannot represent (byte " +
-                std::to_string(in.size() - inLeft) + "); use --raw to write bytes unchanged";
+                std::to_string(taken) + "); use --raw to write bytes unchanged";
         return false;
     }
-    out.resize(out.size() - outLeft);
-    output = out;
     return true;
 }
 
