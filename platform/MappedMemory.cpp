@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
+#include <cstdint>
 #include <mutex>
 
 namespace {
@@ -35,18 +36,28 @@ void OnBusError(int signo, siginfo_t* info, void* context) {
     ::raise(SIGBUS);
 }
 
+bool IsOurs(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == OnBusError;
+}
+
 // Ours unless someone replaced it since; checked on every guarded call, which is cheap
-// next to the mutex wait that surrounds each one.
+// next to the mutex wait that surrounds each one. Only an install takes the lock.
 bool InstallHandler() {
-    std::lock_guard<std::mutex> lock(g_installLock);
     struct sigaction current = {};
     if (::sigaction(SIGBUS, nullptr, &current) != 0)
         return false;
-    if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == OnBusError)
+    if (IsOurs(current))
+        return true;
+    std::lock_guard<std::mutex> lock(g_installLock);
+    if (::sigaction(SIGBUS, nullptr, &current) != 0)
+        return false;
+    if (IsOurs(current))
         return true;
     struct sigaction ours = {};
     ours.sa_sigaction = OnBusError;
-    ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    // SA_NODEFER: the jump back leaves the signal mask as it was, so the guard need not save
+    // and restore it (a system call on every access).
+    ours.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     ::sigemptyset(&ours.sa_mask);
     g_previous = current;
     return ::sigaction(SIGBUS, &ours, nullptr) == 0;
@@ -57,7 +68,7 @@ template <typename Access> bool Guarded(Access access) {
         return false;
     sigjmp_buf guard;
     sigjmp_buf* const outer = t_guard;
-    if (sigsetjmp(guard, 1) != 0) {
+    if (sigsetjmp(guard, 0) != 0) {
         t_guard = outer;
         return false;
     }
@@ -72,11 +83,23 @@ template <typename Access> bool Guarded(Access access) {
 } // namespace
 
 bool MappedMemory::Copy(void* target, const void* source, std::size_t count) {
-    // Byte by byte through volatile pointers: no library copy is left half way by a fault.
+    // Through volatile pointers, so that no library copy is left half way by a fault: 32-bit
+    // words while both sides are aligned for them (the widest word that may be read as any
+    // field of the record), then bytes.
     return Guarded([=] {
+        std::size_t done = 0;
+        if (((reinterpret_cast<std::uintptr_t>(target) | reinterpret_cast<std::uintptr_t>(source)) &
+             (alignof(std::uint32_t) - 1)) == 0) {
+            auto* to = static_cast<volatile std::uint32_t*>(target);
+            auto* from = static_cast<const volatile std::uint32_t*>(source);
+            const std::size_t words = count / sizeof(std::uint32_t);
+            for (std::size_t i = 0; i < words; ++i)
+                to[i] = from[i];
+            done = words * sizeof(std::uint32_t);
+        }
         auto* to = static_cast<volatile unsigned char*>(target);
         auto* from = static_cast<const volatile unsigned char*>(source);
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = done; i < count; ++i)
             to[i] = from[i];
     });
 }
