@@ -6,6 +6,7 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
+import { endBrowser } from "./browser-process.mjs";
 import { ProtocolClient } from "./protocol-client.mjs";
 
 export const CHROMIUM_BINARY = process.env.VELMORA_CHROMIUM ?? "/usr/lib/chromium/chromium";
@@ -268,23 +269,6 @@ export class Chromium {
             return;
         const child = this.#child;
         this.#child = null;
-        const timeout = (ms) => new Promise((resolve) => setTimeout(resolve, ms, "timeout"));
-        if (child.exitCode === null && child.signalCode === null) {
-            this.devtools.send("Browser.close").catch(() => {});
-            if (await Promise.race([this.#exited, timeout(5000)]) === "timeout") {
-                try {
-                    process.kill(-child.pid, "SIGKILL");
-                } catch {
-                    // Already gone.
-                }
-                await this.#exited;
-            }
-        }
-        // Helpers of the browser that outlive it are in its group too.
-        try {
-            process.kill(-child.pid, "SIGKILL");
-        } catch {
-            // The group is empty.
-        }
+        await endBrowser(child, this.#exited, () => this.devtools.send("Browser.close").catch(() => {}));
     }
 }

@@ -4,6 +4,7 @@ import { spawn } from "node:child_process";
 import { existsSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
+import { endBrowser } from "./browser-process.mjs";
 import { ProtocolClient } from "./protocol-client.mjs";
 
 export const FIREFOX_BINARY = process.env.VELMORA_FIREFOX ?? "/usr/bin/firefox-esr";
@@ -272,25 +273,10 @@ export class Firefox {
             return;
         const child = this.#child;
         this.#child = null;
-        const timeout = (ms) => new Promise((resolve) => setTimeout(resolve, ms, "timeout"));
-        if (child.exitCode === null && child.signalCode === null) {
+        await endBrowser(child, this.#exited, () => {
             if (this.bidi && !this.bidi.closed)
                 this.bidi.send("browser.close").catch(() => {});
-            if (await Promise.race([this.#exited, timeout(5000)]) === "timeout") {
-                try {
-                    process.kill(-child.pid, "SIGKILL");
-                } catch {
-                    // Already gone.
-                }
-                await this.#exited;
-            }
-        }
+        });
         this.bidi?.close();
-        // The browser's content processes (and the host it started) share its group.
-        try {
-            process.kill(-child.pid, "SIGKILL");
-        } catch {
-            // The group is empty.
-        }
     }
 }
