@@ -9,17 +9,29 @@ BEGIN_MESSAGE_MAP(CPageTabCtrl, CTabCtrl)
 ON_NOTIFY_REFLECT(TCN_SELCHANGE, OnSelchange)
 END_MESSAGE_MAP()
 
-CPageTabCtrl::CPageTabCtrl()
-    : m_pGeneral(new CGeneralPage()), m_pStats(new CStatsPage()), m_pAllowed(new CAllowedPage()) {
-    m_pages[0] = m_pGeneral;
-    m_pages[1] = m_pStats;
-    m_pages[2] = m_pAllowed;
+CPageTabCtrl::CPageTabCtrl() {
+    m_pages[0] = new CGeneralPage();
+    m_pages[1] = new CStatsPage();
+    m_pages[2] = new CAllowedPage();
     m_nPages = 3;
 }
 
 CPageTabCtrl::~CPageTabCtrl() {
     for (int i = 0; i < m_nPages; ++i)
         delete m_pages[i];
+}
+
+// The constructor puts each page at its index, and nothing moves them.
+CGeneralPage& CPageTabCtrl::General() const {
+    return static_cast<CGeneralPage&>(*m_pages[0]);
+}
+
+CStatsPage& CPageTabCtrl::Statistics() const {
+    return static_cast<CStatsPage&>(*m_pages[1]);
+}
+
+CAllowedPage& CPageTabCtrl::Allowed() const {
+    return static_cast<CAllowedPage&>(*m_pages[2]);
 }
 
 void CPageTabCtrl::InitPages(CWnd* parent, CRect area) {

@@ -19,9 +19,9 @@ public:
     void SelectPage(int index);
 
     // The pages by name; each lives as long as the control.
-    CGeneralPage& General() const { return *m_pGeneral; }
-    CStatsPage& Statistics() const { return *m_pStats; }
-    CAllowedPage& Allowed() const { return *m_pAllowed; }
+    CGeneralPage& General() const;
+    CStatsPage& Statistics() const;
+    CAllowedPage& Allowed() const;
 
     CDialog* m_pages[3];
     int m_nCurrent = 0;
@@ -33,10 +33,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    CGeneralPage* m_pGeneral;
-    CStatsPage* m_pStats;
-    CAllowedPage* m_pAllowed;
-
     // Hides the page shown and shows the one of the control's focus item.
     void SwitchToFocusItem();
     bool IsPageIndex(int index) const { return index >= 0 && index < m_nPages; }
