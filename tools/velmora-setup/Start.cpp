@@ -6,9 +6,7 @@
 #include "settings/InstallPath.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -26,25 +24,6 @@ bool IsRegistered() {
     return rc == ERROR_SUCCESS;
 }
 
-// The data folder holds the history of the user's browsing: nobody else may look in.
-bool MakePrivateFolder(const std::string& dir) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path path(dir);
-    fs::create_directories(path.parent_path(), ec);
-    if (ec)
-        return false;
-    const bool created = fs::create_directory(path, ec);
-    if (ec)
-        return false;
-    if (created) {
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
-        if (ec)
-            return false;
-    }
-    return fs::is_directory(path, ec);
-}
-
 } // namespace
 
 int Start(int argc, char** argv) {
@@ -55,10 +34,8 @@ int Start(int argc, char** argv) {
                                  "XDG_DATA_HOME or HOME\n");
         } else {
             const std::string dir = base + "/velmora";
-            if (!MakePrivateFolder(dir))
-                std::fprintf(stderr, "velmora-setup: cannot create %s\n", dir.c_str());
-            else
-                InstallPath(dir.c_str());
+            // InstallPath makes the folder (private) and says when it cannot.
+            InstallPath(dir.c_str());
         }
         // Whatever failed was said; velmora runs on and says what it lacks.
     }

@@ -11,6 +11,7 @@
 #include "BrowserHosts.h"
 #include "Start.h"
 
+#include "platform/PrivateDirectory.h"
 #include "platform/Registry.h"
 #include "settings/InstallPath.h"
 
@@ -137,8 +138,8 @@ int InstallPath(const char* dirArgument) {
                      static_cast<std::size_t>(InstallPath::BufferSize) - 1);
         return 1;
     }
-    fs::create_directories(text, ec);
-    if (ec || !fs::is_directory(text, ec)) {
+    // The folder will hold the user's browsing history: nobody else may look in.
+    if (!PrivateDirectory::Make(text)) {
         std::fprintf(stderr, "velmora-setup: cannot create %s\n", text.c_str());
         return 1;
     }

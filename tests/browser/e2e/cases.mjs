@@ -11,6 +11,9 @@
 // gain, in order. `velmora: "absent"` runs the action while no velmora runs and starts it
 // afterwards.
 
+import { readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
+
 // The settings every run starts from: Shift suspends (not the extension's default Ctrl, so
 // that the case shows the control centre's value arrived), and one allowed prefix.
 export const HOTKEY_INDEX = 1;
@@ -21,6 +24,12 @@ const opener = (site, id) => `${site.a}/opener.html?case=${id}`;
 const popup = (site, id, n = 0, kind = "popup") => `${site.a}/${kind}/${id}/${n}`;
 
 const blockingOn = (s) => s.disabled === 0 && s.hotkeyIndex === HOTKEY_INDEX;
+
+// The page's popup with Chinese in its path (广告, 中文), as the browser writes its address and
+// as Log.txt shows it: in code page 936 (B9E3 B8E6, D6D0 CEC4), read byte for byte.
+const chineseWritten = (site, id) => `${site.a}/%E5%B9%BF%E5%91%8A/${id}/%E4%B8%AD%E6%96%87`;
+const chineseShown = (site, id) => `${site.a}/广告/${id}/中文`;
+const chineseLogged = (site, id) => `${site.a}/\xB9\xE3\xB8\xE6/${id}/\xD6\xD0\xCE\xC4`;
 
 export const CASES = [
     {
@@ -174,6 +183,27 @@ export const CASES = [
         },
         popups: ["closed", { fate: "open", url: (site, id) => popup(site, id, 1, "newly-allowed") }],
         reports: (site, id) => [popup(site, id, 0, "newly-allowed")],
+    },
+    {
+        id: "chinese",
+        name: "a popup with Chinese in its path is logged readable, and its logged address keeps it open",
+        page: opener,
+        act: async ({ page, site, velmora, waitForSettings, waitForReports }) => {
+            await page.click("#chinese");
+            await waitForReports(1);
+            // As "允许" on the Statistics page adds it: the logged address, byte for byte, at
+            // the end of the list.
+            const logged = velmora.reportLines().at(-1);
+            const list = path.join(velmora.installDir, "WhiteList.txt");
+            writeFileSync(list, Buffer.from(`${readFileSync(list, "latin1")}${logged}\r\n`, "latin1"));
+            await velmora.stop();
+            await waitForSettings((s) => s.disabled !== 0);
+            velmora.start();
+            await waitForSettings((s) => blockingOn(s) && s.allowed.includes(chineseShown(site, "chinese")));
+            await page.click("#chinese");
+        },
+        popups: ["closed", { fate: "open", url: chineseWritten }],
+        reports: (site, id) => [chineseLogged(site, id)],
     },
     {
         id: "burst",
