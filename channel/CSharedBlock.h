@@ -16,7 +16,8 @@ public:
     // Creates or opens the section `name` and its mutex `name` + "Mutex" and maps `size`
     // bytes of it. An existing section is opened unchanged. False, with nothing mapped, when
     // the name is too long, the mutex or the section cannot be had, or the view cannot be
-    // mapped (an existing section smaller than `size`); GetLastError then tells why.
+    // mapped (an existing section smaller than `size`); for a mutex or section the kernel
+    // layer refused, GetLastError tells why.
     bool Create(LPCSTR name, DWORD size);
 
     // True only when the mutex was handed over normally. False for a time-out, a failed

@@ -45,7 +45,3 @@ bool PeerChannel::Read(std::size_t offset, void* target, std::size_t count) cons
 bool PeerChannel::Write(std::size_t offset, const void* source, std::size_t count) {
     return m_block.WriteView(offset, source, count);
 }
-
-bool PeerChannel::Fill(std::size_t offset, unsigned char value, std::size_t count) {
-    return m_block.FillView(offset, value, count);
-}

@@ -25,7 +25,6 @@ public:
     // short (see CSharedBlock).
     bool Read(std::size_t offset, void* target, std::size_t count) const;
     bool Write(std::size_t offset, const void* source, std::size_t count);
-    bool Fill(std::size_t offset, unsigned char value, std::size_t count);
 
 private:
     CSharedBlock m_block;
