@@ -3,7 +3,7 @@
 // record cannot be set up.
 #include "pages/CGeneralPage.h"
 #include "pages/CStatsPage.h"
-#include "platform/CMenu.h"
+#include "platform/qt/CMenu.h"
 #include "platform/qt/TabControlWidget.h"
 #include "settings/ReportLine.h"
 #include "support/EventPump.h"

@@ -1,8 +1,8 @@
 // Window timers by id, and the nested loops of modal dialogs and message boxes, which
 // must keep serving every window's timers as the program's only loop does.
-#include "platform/CDialog.h"
-#include "platform/CWinApp.h"
-#include "platform/User.h"
+#include "platform/qt/CDialog.h"
+#include "platform/qt/CWinApp.h"
+#include "platform/qt/User.h"
 #include "res/ResourceIds.h"
 #include "support/EventPump.h"
 #include "support/UiHookGuards.h"
