@@ -14,6 +14,7 @@
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
 #include "support/TestRegistry.h"
+#include "support/UiHookGuards.h"
 #include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -94,10 +95,8 @@ protected:
     }
 
     void ClearHistory() {
-        auto previous =
-            CMenu::SetPopupHookForTesting([](CMenu&, int, int) { return ID_CLEAR_HISTORY; });
+        ScopedPopupHook hook([](CMenu&, int, int) { return ID_CLEAR_HISTORY; });
         Press(*stats, IDC_HISTORY);
-        CMenu::SetPopupHookForTesting(std::move(previous));
         QCoreApplication::processEvents();
     }
 
