@@ -2,7 +2,7 @@
 
 #include "help/HelpPage.h"
 #include "mainwnd/CMainDlg.h"
-#include "platform/User.h"
+#include "platform/qt/User.h"
 
 CBlockerApp::CBlockerApp() = default;
 
