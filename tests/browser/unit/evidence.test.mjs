@@ -1,7 +1,9 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { EvidenceBook } from "../../../browser/extension/evidence.js";
+import "../../../browser/extension/evidence.js";
+
+const { EvidenceBook } = globalThis.velmoraEvidence;
 
 const TAB = 7;
 const LINK = "http://a.example/page";
