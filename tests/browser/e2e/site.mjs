@@ -89,8 +89,10 @@ function linkPage(trick, id, b) {
     }
 }
 
-function page(body) {
-    return `<!doctype html><html><head><meta charset=utf-8>${STYLE}</head><body>${body}</body></html>`;
+// `head`: a script to run as early as a page's script can (before the extension's content
+// scripts have read their settings).
+function page(body, head = "") {
+    return `<!doctype html><html><head><meta charset=utf-8>${head}${STYLE}</head><body>${body}</body></html>`;
 }
 
 export class Site {
@@ -144,13 +146,18 @@ export class Site {
             body = page(linkPage(url.searchParams.get("trick"), id, this.b));
             break;
         case "/document-link.html":
-            // A script's click on a link in the document: one as the page loads, one later.
-            body = page(`<a class=c id=in-document href="/popup/${encodeURIComponent(id)}/0" target=_blank>a link</a>
-<a class=c id=in-document-later href="/popup/${encodeURIComponent(id)}/1" target=_blank>another link</a>
+            // A script's click on a link in the document: one as the page begins to load,
+            // one later.
+            body = page(`<a class=c id=in-document-later href="/popup/${encodeURIComponent(id)}/1" target=_blank>a link</a>
 <button class=c id=dispatch onclick="document.getElementById('in-document-later')
-  .dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }))">a script's click</button>
-<script>window.velmoraOpens = [Date.now()];
-  document.getElementById("in-document").dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));</script>`);
+  .dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }))">a script's click</button>`,
+            `<script>window.velmoraOpens = [Date.now()];
+  const link = document.createElement("a");
+  link.href = "/popup/${encodeURIComponent(id)}/0";
+  link.target = "_blank";
+  link.textContent = "a link";
+  document.documentElement.append(link);
+  link.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));</script>`);
             break;
         case "/at-load.html":
             body = page(`<p>opens a popup while it loads</p>
