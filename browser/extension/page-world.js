@@ -17,15 +17,17 @@
     const listen = EventTarget.prototype.addEventListener;
     const unlisten = EventTarget.prototype.removeEventListener;
     const AskEvent = CustomEvent;
-    const HelloEvent = MouseEvent;
     const toText = JSON.stringify;
+    // The page may replace these globals later; the wrappers keep the real ones.
+    const [Anchor, Area, Button, Input, Shadow, Mouse, DomNode, Html] = [HTMLAnchorElement, HTMLAreaElement,
+        HTMLButtonElement, HTMLInputElement, ShadowRoot, MouseEvent, Node, HTMLElement];
 
     // The node is handed over before any script of the page runs, whichever world starts
     // first: the isolated world takes it (and cancels the offer) from the first offer it
     // hears, and asks for it again with READY when it starts second.
     const channel = document.createElement("span");
     function offer() {
-        if (!dispatch.call(window, new HelloEvent(HELLO, { relatedTarget: channel, cancelable: true })))
+        if (!dispatch.call(window, new Mouse(HELLO, { relatedTarget: channel, cancelable: true })))
             unlisten.call(window, READY, offer, true);
     }
     listen.call(window, READY, offer, true);
@@ -99,14 +101,14 @@
     // the clicked one outwards, is the one a click activates.
     function activationOf(start) {
         for (let node = start, depth = 0; node && depth < 64; depth += 1) {
-            if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && node.hasAttribute("href"))
+            if ((node instanceof Anchor || node instanceof Area) && node.hasAttribute("href"))
                 return { element: node, url: node.href, fate: newWindowFor(node.target || baseTarget(), false) };
-            if (node instanceof HTMLButtonElement || node instanceof HTMLInputElement) {
+            if (node instanceof Button || node instanceof Input) {
                 if (!node.form || (node.type !== "submit" && node.type !== "image"))
                     return null;
                 return submission(node.form, node);
             }
-            node = node.parentNode instanceof ShadowRoot ? node.parentNode.host : node.parentNode;
+            node = node.parentNode instanceof Shadow ? node.parentNode.host : node.parentNode;
         }
         return null;
     }
@@ -178,8 +180,8 @@
     // A click event a script dispatches, on a link in the document or not. The event's keys
     // may or may not make it a new window (browsers differ): only marked.
     EventTarget.prototype.dispatchEvent = function dispatchEvent(event) {
-        const activation = event instanceof MouseEvent && event.type === "click" && !event.isTrusted &&
-            this instanceof Node ? activationOf(this) : null;
+        const activation = event instanceof Mouse && event.type === "click" && !event.isTrusted &&
+            this instanceof DomNode ? activationOf(this) : null;
         if (!activation)
             return Reflect.apply(dispatch, this, [event]);
         const keyed = event.ctrlKey || event.shiftKey || event.metaKey || event.button === 1;
@@ -199,7 +201,7 @@
     const realRequestSubmit = HTMLFormElement.prototype.requestSubmit;
     if (realRequestSubmit) {
         HTMLFormElement.prototype.requestSubmit = function requestSubmit(...args) {
-            const submitter = args[0] instanceof HTMLElement ? args[0] : null;
+            const submitter = args[0] instanceof Html ? args[0] : null;
             if (refusedActivation(submission(this, submitter)))
                 return undefined;
             return Reflect.apply(realRequestSubmit, this, args);

@@ -6,7 +6,9 @@ const STYLE = "<style>body{margin:0;font:14px sans-serif} .c{display:block;width
 
 function controls() {
     // Each control opens the next numbered popup of the case, so that two clicks give two
-    // addresses; window.velmoraOpens keeps when the page asked for each window.
+    // addresses; window.velmoraOpens keeps when the page asked for each window,
+    // window.velmoraOpenMs how long each window.open took to return and
+    // window.velmoraReturned what it returned.
     return `
 <script>
   const params = new URLSearchParams(location.search);
@@ -15,9 +17,12 @@ function controls() {
   window.velmoraOpens = [];
   window.velmoraReturned = [];
   function popupUrl(kind) { return "/" + kind + "/" + id + "/" + (next++); }
+  window.velmoraOpenMs = [];
   function openPopup(kind) {
     window.velmoraOpens.push(Date.now());
+    const started = performance.now();
     const w = window.open(popupUrl(kind));
+    window.velmoraOpenMs.push(performance.now() - started);
     window.velmoraReturned.push(w === null ? "null" : "window");
     return w;
   }
@@ -158,6 +163,12 @@ export class Site {
   link.textContent = "a link";
   document.documentElement.append(link);
   link.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));</script>`);
+            break;
+        case "/frame-at-load.html":
+            // Each click adds a frame of this origin that opens a popup while it loads.
+            body = page(`<button class=c id=add-frame onclick="const frame = document.createElement('iframe');
+  frame.src = '/at-load.html?case=${encodeURIComponent(id)}-' + document.querySelectorAll('iframe').length;
+  document.body.append(frame)">add a frame</button>`);
             break;
         case "/at-load.html":
             body = page(`<p>opens a popup while it loads</p>
