@@ -130,8 +130,9 @@ function decide({ settings, modifiers, popupUrl, openerUrls = [] }) {
     return { block: true, reason: "popup" };
 }
 
-// What is reported for a closed popup: its own address, or for one the page writes itself
-// the address of the first opener that has one (the opening frame, then the tab's page).
+// What is reported for a refused or closed popup: its own address, or for one the page
+// writes itself the address of the first opener that has one (the opening frame, then the
+// tab's page).
 function reportAddress(popupUrl, openerUrls = []) {
     if (!isBlankAddress(popupUrl))
         return popupUrl;

@@ -116,7 +116,7 @@
         // A script that opens the address of the link a user just clicked opens that link.
         if (own.classify(OWN, url, performance.now()).userLink)
             return;
-        if (request.refusable === true && settings && tab) {
+        if (request?.refusable === true && settings && tab) {
             const verdict = decide({ settings, modifiers, popupUrl: url, openerUrls: [document.URL, pageAddress()] });
             if (verdict.block) {
                 event.preventDefault();
@@ -237,10 +237,11 @@
     }
 
     // The link a press began on (a pointer's button or Enter going down), its address then
-    // and whether the user could see it there.
+    // and whether the user could see it there (judged for a pointer's left or middle button
+    // only: `bySight`).
     let pressed = null;
-    function press(link, event, seeing) {
-        pressed = { link, href: link.href, seen: !seeing || !unseen(event.composedPath()[0], link) };
+    function press(link, event, bySight) {
+        pressed = { link, href: link.href, seen: !bySight || !unseen(event.composedPath()[0], link) };
         return pressed;
     }
 
@@ -249,8 +250,8 @@
     // once. A click with no press of its own is judged as it comes. The page's click handlers
     // may still change the address after this: the address the browser then opens is judged
     // again once the event is over.
-    function activated(kind, link, event, seeing) {
-        const start = pressed?.link === link ? pressed : press(link, event, seeing);
+    function activated(kind, link, event, bySight) {
+        const start = pressed?.link === link ? pressed : press(link, event, bySight);
         pressed = null;
         const judge = (href) => {
             if (start.seen && linkFollowsPress(start.href, href, [document.URL, pageAddress()]))

@@ -33,7 +33,8 @@ export const CASES = [
             await page.click("#popup");
             await page.click("#popup");
         },
-        popups: ["refused", "refused"],
+        // The first case of a run: the page may not have heard from the worker yet.
+        popups: ["blocked", "blocked"],
         reports: (site, id) => [popup(site, id, 0), popup(site, id, 1)],
     },
     {
