@@ -34,6 +34,9 @@ const PREFERENCES = {
     // ESR 153, so a user's click in a cross-origin frame could not be played otherwise; the
     // add-on's scripts run in every frame either way.
     "fission.autostart": false,
+    // Add-ons from the profile and the application only: the system-wide add-on of an
+    // installed Velmora package must not run beside the one under test.
+    "extensions.enabledScopes": 5,
 };
 
 // A BiDi value as plain data (only what the tests read: primitives, arrays, objects).
