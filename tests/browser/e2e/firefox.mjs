@@ -34,8 +34,8 @@ const PREFERENCES = {
     // ESR 153, so a user's click in a cross-origin frame could not be played otherwise; the
     // add-on's scripts run in every frame either way.
     "fission.autostart": false,
-    // Add-ons from the profile and the application only: the system-wide add-on of an
-    // installed Velmora package must not run beside the one under test.
+    // Add-ons from the profile and the application only: no system-wide add-on (an installed
+    // Velmora package's, another Debian webext-* package's) runs beside the one under test.
     "extensions.enabledScopes": 5,
 };
 

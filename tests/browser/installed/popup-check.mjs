@@ -4,19 +4,20 @@
 // handler, clicks it as a user would, and says whether Velmora's extension was loaded and
 // whether the popup was closed. Run by scripts/check-installed-package as that user.
 //
-//   node --experimental-websocket popup-check.mjs chromium|firefox PROFILE closed|open TAG ID
+//   node --experimental-websocket popup-check.mjs chromium|firefox PROFILE closed|open TAG ID [PICTURE]
 //
 // PROFILE is Firefox's profile folder (Chromium uses the user's default one). The popup's
 // address ends in "?tag=TAG", for finding its line in Log.txt. ID is the Chromium extension's
-// id. Exit 0 when the popup was closed or stayed open as asked, 1 otherwise.
+// id. With PICTURE, Firefox also shows about:addons and its picture is written there. Exit 0
+// when the popup was closed or stayed open as asked, 1 otherwise.
 import { spawn } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import path from "node:path";
 
 import { ProtocolClient } from "../e2e/protocol-client.mjs";
 
-const [browserName, profile, expected, tag, EXTENSION_ID] = process.argv.slice(2);
+const [browserName, profile, expected, tag, EXTENSION_ID, picture] = process.argv.slice(2);
 const ADDON_ID = "velmora@velmora.invalid";
 // How long a closed popup may take, and how long one must stay to count as left open.
 const CLOSE_BOUND_MS = 5000;
@@ -161,7 +162,9 @@ function addonState() {
 
 async function firefox(pageUrl) {
     const browser = start("/usr/bin/firefox-esr",
-        ["--headless", "--no-remote", "--remote-debugging-port=0", "--profile", profile],
+        // A remote agent may not open about:addons; the browser may, as its first page.
+        ["--headless", "--no-remote", "--remote-debugging-port=0", "--profile", profile,
+            ...(picture ? ["about:addons"] : [])],
         ["ignore", "pipe", "pipe"]);
     let output = "";
     const address = new Promise((resolve, reject) => {
@@ -198,7 +201,7 @@ async function firefox(pageUrl) {
         await bidi.send("session.subscribe",
             { events: ["browsingContext.contextCreated", "browsingContext.contextDestroyed"] });
         const { contexts: tree } = await bidi.send("browsingContext.getTree", { maxDepth: 0 });
-        const context = tree[0].context;
+        const { context } = await bidi.send("browsingContext.create", { type: "tab" });
         await bidi.send("browsingContext.navigate", { context, url: pageUrl, wait: "complete" });
         const clickedAt = Date.now();
         await bidi.send("input.performActions", {
@@ -208,8 +211,17 @@ async function firefox(pageUrl) {
                     { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }],
             }],
         });
-        const popup = await until(() => [...contexts.values()].find((c) => c.context !== context), CLOSE_BOUND_MS);
-        return await verdict(Boolean(state?.active), popup, clickedAt);
+        // Opened by the page: Firefox opens tabs of its own too (its privacy notice, at a
+        // profile's second start).
+        const popup = await until(() => [...contexts.values()].find((c) => c.originalOpener === context),
+            CLOSE_BOUND_MS);
+        const ok = await verdict(Boolean(state?.active), popup, clickedAt);
+        if (picture) {
+            await bidi.send("browsingContext.activate", { context: tree[0].context });
+            const { data } = await bidi.send("browsingContext.captureScreenshot", { context: tree[0].context });
+            writeFileSync(picture, Buffer.from(data, "base64"));
+        }
+        return ok;
     } finally {
         await bidi?.send("browser.close").catch(() => {});
         await browser.end();
