@@ -60,7 +60,7 @@ export function fromRemote(value) {
     }
 }
 
-class Bidi extends ProtocolClient {
+export class Bidi extends ProtocolClient {
     #socket;
 
     static open(url) {

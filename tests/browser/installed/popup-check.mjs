@@ -15,7 +15,8 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import path from "node:path";
 
-import { ProtocolClient } from "../e2e/protocol-client.mjs";
+import { DevTools } from "../e2e/chromium.mjs";
+import { Bidi } from "../e2e/firefox.mjs";
 
 const [browserName, profile, expected, tag, EXTENSION_ID, picture] = process.argv.slice(2);
 const ADDON_ID = "velmora@velmora.invalid";
@@ -67,27 +68,6 @@ function start(program, args, stdio) {
     return { child, exited, end };
 }
 
-class DevTools extends ProtocolClient {
-    #buffer = Buffer.alloc(0);
-
-    constructor(input, output) {
-        super((text) => input.write(`${text}\0`));
-        output.on("data", (chunk) => {
-            this.#buffer = Buffer.concat([this.#buffer, chunk]);
-            for (let end; (end = this.#buffer.indexOf(0)) >= 0;) {
-                const text = this.#buffer.subarray(0, end).toString("utf8");
-                this.#buffer = this.#buffer.subarray(end + 1);
-                this.handle(JSON.parse(text));
-            }
-        });
-        output.on("close", () => this.handleClose());
-    }
-
-    errorOf(message) {
-        return message.error ? message.error.message : null;
-    }
-}
-
 async function chromium(pageUrl) {
     const browser = start("/usr/bin/chromium",
         ["--headless=new", "--no-sandbox", "--remote-debugging-pipe", "about:blank"],
@@ -113,37 +93,17 @@ async function chromium(pageUrl) {
         const { targetId } = await devtools.send("Target.createTarget", { url: pageUrl });
         const { sessionId } = await devtools.send("Target.attachToTarget", { targetId, flatten: true });
         const evaluate = async (expression) => (await devtools.send("Runtime.evaluate",
-            { expression, returnByValue: true }, { sessionId })).result.value;
+            { expression, returnByValue: true }, sessionId)).result.value;
         await until(() => evaluate("document.readyState === 'complete' && !!document.getElementById('open')"), 15000);
         const clickedAt = Date.now();
         for (const type of ["mousePressed", "mouseReleased"])
             await devtools.send("Input.dispatchMouseEvent",
-                { type, x: 140, y: 70, button: "left", clickCount: 1 }, { sessionId });
+                { type, x: 140, y: 70, button: "left", clickCount: 1 }, sessionId);
         const popup = await until(() => [...targets.values()].find((t) => t.openerId === targetId), CLOSE_BOUND_MS);
         return await verdict(loaded, popup, clickedAt);
     } finally {
         await devtools.send("Browser.close").catch(() => {});
         await browser.end();
-    }
-}
-
-class Bidi extends ProtocolClient {
-    static open(url) {
-        return new Promise((resolve, reject) => {
-            const socket = new WebSocket(url);
-            socket.addEventListener("open", () => resolve(new Bidi(socket)), { once: true });
-            socket.addEventListener("error", () => reject(new Error(`cannot connect to ${url}`)), { once: true });
-        });
-    }
-
-    constructor(socket) {
-        super((text) => socket.send(text));
-        socket.addEventListener("message", (event) => this.handle(JSON.parse(event.data)));
-        socket.addEventListener("close", () => this.handleClose());
-    }
-
-    errorOf(message) {
-        return message.type === "error" ? `${message.error}: ${message.message}` : null;
     }
 }
 
