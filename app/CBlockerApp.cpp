@@ -3,7 +3,7 @@
 #include "channel/MainWindowTitle.h"
 #include "help/HelpPage.h"
 #include "mainwnd/CMainDlg.h"
-#include "platform/User.h"
+#include "platform/qt/User.h"
 
 CBlockerApp::CBlockerApp() = default;
 

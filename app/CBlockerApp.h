@@ -2,7 +2,7 @@
 // of the program.
 #pragma once
 
-#include "platform/CWinApp.h"
+#include "platform/qt/CWinApp.h"
 
 class CBlockerApp : public CWinApp {
 public:

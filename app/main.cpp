@@ -1,5 +1,6 @@
 #include "app/CBlockerApp.h"
 #include "app/StartOptions.h"
+#include "platform/qt/ResourceTable.h"
 #include "res/Resources.h"
 
 #include <cstdio>

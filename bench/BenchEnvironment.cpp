@@ -1,5 +1,6 @@
 #include "BenchEnvironment.h"
 
+#include "platform/qt/ResourceTable.h"
 #include "res/Resources.h"
 
 #include <benchmark/benchmark.h>

@@ -103,7 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                sizeof buffer, File().Path().c_str());
         Check(count == std::min<std::size_t>(value.size(), 255));
         Check(std::memcmp(buffer, value.data(), count) == 0 && buffer[count] == '\0');
-        GetPrivateProfileIntA(name.first.c_str(), name.second.c_str(), 0, File().Path().c_str());
     }
     char list[64];
     DWORD listed =

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CDialog.h"
+#include "platform/qt/CDialog.h"
 
 class CAboutDlg : public CDialog {
 public:

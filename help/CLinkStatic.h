@@ -1,8 +1,8 @@
 // Opens an address or a file in the user's associated program.
 #pragma once
 
-#include "platform/CStatic.h"
 #include "platform/Registry.h"
+#include "platform/qt/CStatic.h"
 
 class CLinkStatic : public CStatic {
 public:

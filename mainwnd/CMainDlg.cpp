@@ -2,10 +2,10 @@
 
 #include "channel/MainWindowTitle.h"
 #include "channel/SharedLock.h"
-#include "platform/CMenu.h"
-#include "platform/CPaintDC.h"
-#include "platform/CWinApp.h"
-#include "platform/User.h"
+#include "platform/qt/CMenu.h"
+#include "platform/qt/CPaintDC.h"
+#include "platform/qt/CWinApp.h"
+#include "platform/qt/User.h"
 #include "res/ResourceIds.h"
 
 #include <atomic>

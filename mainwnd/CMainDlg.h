@@ -5,7 +5,7 @@
 #include "channel/CSharedBlock.h"
 #include "channel/ControlBlock.h"
 #include "pages/CPageTabCtrl.h"
-#include "platform/CDialog.h"
+#include "platform/qt/CDialog.h"
 #include "tray/CSystemTray.h"
 
 class CMainDlg : public CDialog {

@@ -4,7 +4,7 @@
 #include "channel/SharedLock.h"
 #include "pages/CStatsPage.h"
 #include "platform/CTime.h"
-#include "platform/Sound.h"
+#include "platform/qt/Sound.h"
 #include "settings/ReportLine.h"
 
 #include <cstddef>

@@ -2,8 +2,8 @@
 
 #include "platform/Kernel.h"
 #include "platform/PortIo.h"
-#include "platform/Sound.h"
 #include "platform/Version.h"
+#include "platform/qt/Sound.h"
 
 bool IsWindowsNT() {
     OSVERSIONINFOEXA extended{};

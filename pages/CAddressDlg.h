@@ -1,7 +1,7 @@
 // The small modal dialog that asks for one allowed address.
 #pragma once
 
-#include "platform/CDialog.h"
+#include "platform/qt/CDialog.h"
 
 class CAddressDlg : public CDialog {
 public:

@@ -1,8 +1,8 @@
 // The "允许广告" page: the allowed-address list, edited here and saved on OK.
 #pragma once
 
-#include "platform/CDialog.h"
-#include "platform/CListBox.h"
+#include "platform/qt/CDialog.h"
+#include "platform/qt/CListBox.h"
 #include "settings/AllowedListFile.h"
 
 class CAllowedPage : public CDialog {

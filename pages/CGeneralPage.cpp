@@ -1,7 +1,7 @@
 #include "CGeneralPage.h"
 
-#include "platform/CFileDialog.h"
-#include "platform/Sound.h"
+#include "platform/qt/CFileDialog.h"
+#include "platform/qt/Sound.h"
 #include "res/ResourceIds.h"
 
 BEGIN_MESSAGE_MAP(CGeneralPage, CDialog)

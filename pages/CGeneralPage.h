@@ -1,9 +1,9 @@
 // The "设置" page: shows every setting; the settings store fills and reads its controls.
 #pragma once
 
-#include "platform/CButton.h"
-#include "platform/CComboBox.h"
-#include "platform/CDialog.h"
+#include "platform/qt/CButton.h"
+#include "platform/qt/CComboBox.h"
+#include "platform/qt/CDialog.h"
 
 class CGeneralPage : public CDialog {
 public:

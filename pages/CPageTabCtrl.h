@@ -2,8 +2,8 @@
 // area and keeps exactly one of them visible.
 #pragma once
 
-#include "platform/CDialog.h"
-#include "platform/CTabCtrl.h"
+#include "platform/qt/CDialog.h"
+#include "platform/qt/CTabCtrl.h"
 
 class CGeneralPage;
 class CStatsPage;

@@ -1,8 +1,8 @@
 // The "统计" page: the report lines of this run, and the history file's menu.
 #pragma once
 
-#include "platform/CDialog.h"
-#include "platform/CListBox.h"
+#include "platform/qt/CDialog.h"
+#include "platform/qt/CListBox.h"
 
 class CStatsPage : public CDialog {
 public:

@@ -1,7 +1,7 @@
 #include "ClipboardText.h"
 
-#include "platform/CWnd.h"
-#include "platform/Clipboard.h"
+#include "platform/qt/CWnd.h"
+#include "platform/qt/Clipboard.h"
 
 #include <cstring>
 

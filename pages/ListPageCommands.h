@@ -1,8 +1,8 @@
 // What the Statistics and Allowed pages do alike with the selected line of their list.
 #pragma once
 
-#include "platform/CListBox.h"
 #include "platform/CString.h"
+#include "platform/qt/CListBox.h"
 
 class CWnd;
 

@@ -19,7 +19,6 @@ public:
     static constexpr UINT shareDenyWrite = 0x0020;
     static constexpr UINT shareDenyRead = 0x0030;
     static constexpr UINT shareDenyNone = 0x0040;
-    static constexpr UINT modeNoInherit = 0x0080;
     static constexpr UINT modeCreate = 0x1000;
     static constexpr UINT modeNoTruncate = 0x2000;
     static constexpr UINT typeText = 0x4000;

@@ -53,22 +53,6 @@ BOOL CStdioFile::ReadString(CString& line) {
     return TRUE;
 }
 
-bool CStdioFile::WriteString(LPCSTR text) {
-    if (!text)
-        return false;
-    std::size_t length = std::strlen(text);
-    if (!TextMode())
-        return Write(text, static_cast<UINT>(length));
-    std::string translated;
-    translated.reserve(length + length / 16 + 2);
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\n')
-            translated += '\r';
-        translated += *p;
-    }
-    return Write(translated.data(), static_cast<UINT>(translated.size()));
-}
-
 UINT CStdioFile::Read(void* buffer, UINT count) {
     if (!buffer)
         return 0;

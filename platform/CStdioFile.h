@@ -1,6 +1,6 @@
-// A CFile read and written line by line. Text mode (the default, unless typeBinary is
-// given) drops the CR of a CR LF line end on reading and writes LF as CR LF; Read and
-// Write move bytes untranslated and keep their place among the lines.
+// A CFile read line by line. Text mode (the default, unless typeBinary is given) drops the
+// CR of a CR LF line end; Read and Write move bytes untranslated and keep their place among
+// the lines.
 #pragma once
 
 #include "CFile.h"
@@ -15,8 +15,6 @@ public:
     // One line of any length, without its line end. A last line without a line end is
     // still a line; FALSE (and an empty `line`) only when nothing is left to read.
     BOOL ReadString(CString& line);
-    // False when not every byte reached the file.
-    bool WriteString(LPCSTR text);
 
     UINT Read(void* buffer, UINT count) override;
     bool Write(const void* buffer, UINT count) override;

@@ -12,25 +12,10 @@ CString CString::Mid(int first) const {
     return CString(m_data.substr(static_cast<std::size_t>(first)));
 }
 
-CString CString::Mid(int first, int count) const {
-    if (first < 0)
-        first = 0;
-    if (count <= 0 || first >= GetLength())
-        return {};
-    return CString(m_data.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(count)));
-}
-
 CString CString::Left(int count) const {
     if (count <= 0)
         return {};
     return CString(m_data.substr(0, static_cast<std::size_t>(count)));
-}
-
-int CString::Find(LPCSTR sub, int start) const {
-    if (start < 0 || start > GetLength())
-        return -1;
-    auto at = m_data.find(sub ? sub : "", static_cast<std::size_t>(start));
-    return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
 int CString::Find(char ch, int start) const {

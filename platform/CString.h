@@ -19,13 +19,10 @@ public:
     void Empty() { m_data.clear(); }
     LPCSTR GetString() const { return m_data.c_str(); }
     operator LPCSTR() const { return m_data.c_str(); }
-    char GetAt(int index) const { return m_data.at(static_cast<std::size_t>(index)); }
 
     // Substrings clamp like the framework's: an index past the end gives an empty text.
     CString Mid(int first) const;
-    CString Mid(int first, int count) const;
     CString Left(int count) const;
-    int Find(LPCSTR sub, int start = 0) const;
     int Find(char ch, int start = 0) const;
     int ReverseFind(char ch) const;
 

@@ -148,6 +148,31 @@ int OpenExisting(int dir, LPCSTR name, struct stat& st, bool& missing) {
     return fd;
 }
 
+// Opens the object file `name` in the runtime directory with `open(fd, st)`, or, when there is
+// none, has `create(temp)` make it under a temporary name and link it into place. `create`
+// fails with ERROR_ALREADY_EXISTS when another process linked the name first: the name may
+// appear or vanish between our attempts, so that takes another round, a few at most.
+template <typename Open, typename Create>
+HANDLE OpenOrCreate(LPCSTR name, Open open, Create create) {
+    Fd dir(RuntimeDirectory::Open());
+    if (dir.Get() < 0)
+        return Fail(ERROR_ACCESS_DENIED);
+    for (int round = 0; round < 8; ++round) {
+        struct stat st;
+        bool missing = false;
+        Fd existing(OpenExisting(dir.Get(), name, st, missing));
+        if (existing.Get() >= 0)
+            return open(existing, st);
+        if (!missing)
+            return Fail(ERROR_ACCESS_DENIED);
+        TempFile temp(dir.Get());
+        HANDLE made = create(temp);
+        if (made || t_lastError != static_cast<DWORD>(ERROR_ALREADY_EXISTS))
+            return made;
+    }
+    return Fail(ERROR_ACCESS_DENIED);
+}
+
 // ---------------------------------------------------------------------------------------
 // Sections
 
@@ -171,17 +196,10 @@ std::map<const void*, std::size_t>& Views() {
 // at thread exit needs it to mark the mutex abandoned for the other processes.
 struct MutexMapping {
     ~MutexMapping() {
-        if (held != 0)
-            return;
-        if (fileBacked)
+        if (held == 0)
             ::munmap(mutex, MutexFileSize);
-        else {
-            ::pthread_mutex_destroy(mutex);
-            delete mutex;
-        }
     }
     pthread_mutex_t* mutex = nullptr;
-    bool fileBacked = false;
     long held = 0; // lock count taken through this process, guarded by g_mutexesLock
 };
 
@@ -207,14 +225,13 @@ void CountLock(MutexMapping& mapping, long delta) {
 }
 
 // Windows mutexes are recursive for their owner and report an owner that died.
-bool InitMutex(pthread_mutex_t* mutex, bool shared) {
+bool InitMutex(pthread_mutex_t* mutex) {
     pthread_mutexattr_t attr;
     if (::pthread_mutexattr_init(&attr) != 0)
         return false;
     bool ok = ::pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0 &&
               ::pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
-              ::pthread_mutexattr_setpshared(&attr, shared ? PTHREAD_PROCESS_SHARED
-                                                           : PTHREAD_PROCESS_PRIVATE) == 0 &&
+              ::pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0 &&
               ::pthread_mutex_init(mutex, &attr) == 0;
     ::pthread_mutexattr_destroy(&attr);
     return ok;
@@ -225,7 +242,7 @@ bool InitMutex(pthread_mutex_t* mutex, bool shared) {
 int ExpectedMutexKind() {
     static const int kind = [] {
         pthread_mutex_t probe;
-        if (!InitMutex(&probe, true))
+        if (!InitMutex(&probe))
             return -1;
         int value = probe.__data.__kind;
         ::pthread_mutex_destroy(&probe);
@@ -256,7 +273,6 @@ HANDLE OpenExistingMutex(int fd, const struct stat& st) {
         }
         mapping = std::make_shared<MutexMapping>();
         mapping->mutex = mutex;
-        mapping->fileBacked = true;
         Mutexes()[key] = mapping;
     }
     t_lastError = ERROR_ALREADY_EXISTS;
@@ -314,10 +330,6 @@ DWORD GetLastError() {
     return t_lastError;
 }
 
-void SetLastError(DWORD error) {
-    t_lastError = error;
-}
-
 HANDLE CreateFileMappingA(HANDLE file, void* /*security*/, DWORD protect, DWORD maxSizeHigh,
                           DWORD maxSizeLow, LPCSTR name) {
     // Only sections backed by the paging file exist in this layer, and only named ones.
@@ -327,36 +339,24 @@ HANDLE CreateFileMappingA(HANDLE file, void* /*security*/, DWORD protect, DWORD 
     if (protect != PAGE_READWRITE || size == 0 || size > static_cast<std::uint64_t>(LONG_MAX) ||
         !IsValidName(name))
         return Fail(ERROR_INVALID_PARAMETER);
-    Fd dir(RuntimeDirectory::Open());
-    if (dir.Get() < 0)
-        return Fail(ERROR_ACCESS_DENIED);
-
-    // A few rounds: the name may appear or vanish between our attempts.
-    for (int round = 0; round < 8; ++round) {
-        struct stat st;
-        bool missing = false;
-        int fd = OpenExisting(dir.Get(), name, st, missing);
-        if (fd >= 0) {
+    return OpenOrCreate(
+        name,
+        [](Fd& existing, const struct stat&) -> HANDLE {
             // Opened unchanged: neither size nor content is touched.
             t_lastError = ERROR_ALREADY_EXISTS;
-            return new SectionObject(fd);
-        }
-        if (!missing)
-            return Fail(ERROR_ACCESS_DENIED);
-
-        // Give it its size before anyone can see it. Allocating the blocks now means a full
-        // disk fails here rather than as a fault on first touch of the mapping.
-        TempFile temp(dir.Get());
-        if (temp.Fd() < 0 || ::posix_fallocate(temp.Fd(), 0, static_cast<off_t>(size)) != 0)
-            return Fail(ERROR_NOT_ENOUGH_MEMORY);
-        if (temp.LinkAs(name)) {
-            t_lastError = 0;
-            return new SectionObject(temp.ReleaseFd());
-        }
-        if (errno != EEXIST)
-            return Fail(ERROR_ACCESS_DENIED);
-    }
-    return Fail(ERROR_ACCESS_DENIED);
+            return new SectionObject(existing.Release());
+        },
+        [&](TempFile& temp) -> HANDLE {
+            // Give it its size before anyone can see it. Allocating the blocks now means a full
+            // disk fails here rather than as a fault on first touch of the mapping.
+            if (temp.Fd() < 0 || ::posix_fallocate(temp.Fd(), 0, static_cast<off_t>(size)) != 0)
+                return Fail(ERROR_NOT_ENOUGH_MEMORY);
+            if (temp.LinkAs(name)) {
+                t_lastError = 0;
+                return new SectionObject(temp.ReleaseFd());
+            }
+            return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
+        });
 }
 
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow,
@@ -409,67 +409,37 @@ BOOL UnmapViewOfFile(LPCVOID view) {
 }
 
 HANDLE CreateMutexA(void* /*security*/, BOOL initialOwner, LPCSTR name) {
-    if (!name) {
-        auto mapping = std::make_shared<MutexMapping>();
-        mapping->mutex = new pthread_mutex_t;
-        if (!InitMutex(mapping->mutex, false)) {
-            delete mapping->mutex;
-            mapping->mutex = nullptr;
-            return Fail(ERROR_NOT_ENOUGH_MEMORY);
-        }
-        auto* object = new MutexObject(std::move(mapping));
-        if (initialOwner)
-            WaitForSingleObject(object, INFINITE);
-        t_lastError = 0;
-        return object;
-    }
-    if (!IsValidName(name))
+    if (initialOwner || !IsValidName(name))
         return Fail(ERROR_INVALID_PARAMETER);
-    Fd dir(RuntimeDirectory::Open());
-    if (dir.Get() < 0)
-        return Fail(ERROR_ACCESS_DENIED);
-
-    for (int round = 0; round < 8; ++round) {
-        struct stat st;
-        bool missing = false;
-        Fd existing(OpenExisting(dir.Get(), name, st, missing));
-        if (existing.Get() >= 0)
-            return OpenExistingMutex(existing.Get(), st); // opening it never takes ownership
-        if (!missing)
-            return Fail(ERROR_ACCESS_DENIED);
-
-        // Initialised completely under a temporary name, then linked into place, so no
-        // peer ever sees a half-made mutex.
-        TempFile temp(dir.Get());
-        if (temp.Fd() < 0 || ::posix_fallocate(temp.Fd(), 0, MutexFileSize) != 0 ||
-            ::fstat(temp.Fd(), &st) != 0)
-            return Fail(ERROR_NOT_ENOUGH_MEMORY);
-        pthread_mutex_t* mutex = MapMutexFile(temp.Fd());
-        if (!mutex)
-            return Fail(ERROR_NOT_ENOUGH_MEMORY);
-        if (!InitMutex(mutex, true)) {
-            ::munmap(mutex, MutexFileSize);
-            return Fail(ERROR_NOT_ENOUGH_MEMORY);
-        }
-        bool owned = initialOwner && ::pthread_mutex_lock(mutex) == 0;
-        if (temp.LinkAs(name)) {
+    return OpenOrCreate(
+        name,
+        [](Fd& existing, const struct stat& st) { return OpenExistingMutex(existing.Get(), st); },
+        [&](TempFile& temp) -> HANDLE {
+            // Initialised completely under a temporary name, then linked into place, so no
+            // peer ever sees a half-made mutex.
+            struct stat st;
+            if (temp.Fd() < 0 || ::posix_fallocate(temp.Fd(), 0, MutexFileSize) != 0 ||
+                ::fstat(temp.Fd(), &st) != 0)
+                return Fail(ERROR_NOT_ENOUGH_MEMORY);
+            pthread_mutex_t* mutex = MapMutexFile(temp.Fd());
+            if (!mutex)
+                return Fail(ERROR_NOT_ENOUGH_MEMORY);
+            if (!InitMutex(mutex)) {
+                ::munmap(mutex, MutexFileSize);
+                return Fail(ERROR_NOT_ENOUGH_MEMORY);
+            }
+            if (!temp.LinkAs(name)) {
+                const bool taken = errno == EEXIST;
+                ::munmap(mutex, MutexFileSize);
+                return Fail(taken ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
+            }
             auto mapping = std::make_shared<MutexMapping>();
             mapping->mutex = mutex;
-            mapping->fileBacked = true;
-            mapping->held = owned ? 1 : 0;
             std::lock_guard<std::mutex> guard(g_mutexesLock);
             Mutexes()[FileKey{st.st_dev, st.st_ino}] = mapping;
             t_lastError = 0;
             return new MutexObject(std::move(mapping));
-        }
-        int linkError = errno;
-        if (owned)
-            ::pthread_mutex_unlock(mutex);
-        ::munmap(mutex, MutexFileSize);
-        if (linkError != EEXIST)
-            return Fail(ERROR_ACCESS_DENIED);
-    }
-    return Fail(ERROR_ACCESS_DENIED);
+        });
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {

@@ -15,6 +15,7 @@ constexpr DWORD FILE_MAP_ALL_ACCESS = 0xF001F;
 constexpr LONG ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr LONG ERROR_NOT_OWNER = 288;
 
+// Named mutexes only, never owned at creation: a null name or initialOwner TRUE is refused.
 HANDLE CreateMutexA(void* security, BOOL initialOwner, LPCSTR name);
 HANDLE CreateFileMappingA(HANDLE file, void* security, DWORD protect, DWORD maxSizeHigh,
                           DWORD maxSizeLow, LPCSTR name);
@@ -30,7 +31,6 @@ BOOL CloseHandle(HANDLE handle);
 // Thread-local, as on Windows. Calls that open an existing named object set
 // ERROR_ALREADY_EXISTS; calls that create one set 0.
 DWORD GetLastError();
-void SetLastError(DWORD error);
 
 // Path of the running executable. When it does not fit, the first size-1 characters and a
 // terminating zero are stored, `size` is returned and the last error is

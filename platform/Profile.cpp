@@ -3,7 +3,6 @@
 #include "ProfileFile.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,29 +80,4 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     if (!changed)
         return TRUE;
     return profile.Save(fileName) ? TRUE : FALSE;
-}
-
-UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName) {
-    ProfileFile profile;
-    std::string value;
-    if (!section || !key || !fileName)
-        return static_cast<UINT>(defaultValue);
-    ProfileFile::Load(fileName, profile);
-    if (!profile.Find(section, key, value) || value.empty())
-        return static_cast<UINT>(defaultValue);
-    // As atoi reads it: blanks, a sign, decimal digits; anything else ends the number.
-    std::size_t i = value.find_first_not_of(" \t");
-    if (i == std::string::npos)
-        return 0;
-    bool negative = false;
-    if (value[i] == '+' || value[i] == '-')
-        negative = value[i++] == '-';
-    long long number = 0;
-    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
-        number = std::min<long long>(number * 10 + (value[i] - '0'), INT_MAX + 1LL);
-    if (negative)
-        number = -number;
-    // Out of range saturates instead of overflowing.
-    number = std::clamp<long long>(number, INT_MIN, INT_MAX);
-    return static_cast<UINT>(static_cast<int>(number));
 }

@@ -63,8 +63,6 @@ public:
     bool Parse(const std::string& text);
     std::string Serialize() const;
 
-    FileState State() const { return m_state; }
-
     // Key paths are full paths from the hive, components separated by '\'.
     bool HasKey(const std::string& keyPath) const;
     // Creates the key and its missing ancestors; true when the key was new.

@@ -4,6 +4,7 @@
 
 #include "WinTypes.h"
 
+// The families older than NT are what tests make a VersionBackend stand for.
 constexpr DWORD VER_PLATFORM_WIN32s = 0;
 constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
 constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
@@ -30,16 +31,10 @@ struct OSVERSIONINFOEXA : OSVERSIONINFOA {
 static_assert(sizeof(OSVERSIONINFOA) == 148);
 static_assert(sizeof(OSVERSIONINFOEXA) == 156);
 
-using OSVERSIONINFO = OSVERSIONINFOA;
-using OSVERSIONINFOEX = OSVERSIONINFOEXA;
-
 // Fills the record whose size the caller put in dwOSVersionInfoSize: sizeof(OSVERSIONINFOA)
 // or sizeof(OSVERSIONINFOEXA). Any other size, or a system that predates the extended
 // record when that is asked for, gives FALSE and leaves the record as it was.
 BOOL GetVersionExA(OSVERSIONINFOA* info);
-inline BOOL GetVersionEx(OSVERSIONINFOA* info) {
-    return GetVersionExA(info);
-}
 
 // The version packed in one number: major version in the low byte, minor in the next,
 // build number in the high word; bit 31 is set outside the NT family.

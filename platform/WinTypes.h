@@ -52,13 +52,9 @@ constexpr BYTE LOBYTE(std::uintptr_t v) {
 constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) {
     return static_cast<WPARAM>(lo) | (static_cast<WPARAM>(hi) << 16);
 }
-inline LPCSTR MAKEINTRESOURCE(UINT id) {
-    return reinterpret_cast<LPCSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(id)));
-}
 
 // Window messages.
 constexpr UINT WM_NULL = 0x0000;
-constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
@@ -66,12 +62,12 @@ constexpr UINT WM_ENDSESSION = 0x0016;
 constexpr UINT WM_ICONERASEBKGND = 0x0027;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
 constexpr UINT WM_NOTIFY = 0x004E;
-constexpr UINT WM_HELP = 0x0053;
 constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
+// Mouse messages as a tray icon's callback gets them; tests send those the program ignores.
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -79,7 +75,6 @@ constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
-constexpr UINT WM_USER = 0x0400;
 // Reflected notifications arrive at the control itself with this offset.
 constexpr UINT WM_REFLECT_BASE = 0xBC00;
 
@@ -117,10 +112,7 @@ constexpr UINT MB_ICONSTOP = 0x0010;
 
 constexpr UINT MF_STRING = 0x0000;
 constexpr UINT MF_SEPARATOR = 0x0800;
-constexpr UINT MF_BYPOSITION = 0x0400;
 
-constexpr UINT TPM_LEFTALIGN = 0x0000;
-constexpr UINT TPM_LEFTBUTTON = 0x0000;
 constexpr UINT TPM_NONOTIFY = 0x0080;
 
 // Waits.
@@ -155,4 +147,3 @@ struct POINT {
 };
 
 using LPRECT = RECT*;
-using LPCRECT = const RECT*;

@@ -1,6 +1,6 @@
 #include "BCMenu.h"
 
-#include "platform/Toolbar.h"
+#include "platform/qt/Toolbar.h"
 
 int BCMenu::m_themedDrawMode = 1;
 int BCMenu::m_classicDrawMode = 0;

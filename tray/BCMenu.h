@@ -2,7 +2,7 @@
 // toolbar, beside their caption.
 #pragma once
 
-#include "platform/CMenu.h"
+#include "platform/qt/CMenu.h"
 
 class BCMenu : public CMenu {
 public:

@@ -1,9 +1,9 @@
 #include "CSystemTray.h"
 
 #include "BCMenu.h"
-#include "platform/CWinApp.h"
-#include "platform/User.h"
 #include "platform/Version.h"
+#include "platform/qt/CWinApp.h"
+#include "platform/qt/User.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // main dialog on a left click, and lets the main dialog change the icon.
 #pragma once
 
-#include "platform/CWnd.h"
-#include "platform/ShellNotify.h"
+#include "platform/qt/CWnd.h"
+#include "platform/qt/ShellNotify.h"
 
 class CSystemTray : public CWnd {
 public:

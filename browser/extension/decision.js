@@ -1,8 +1,12 @@
 // Whether a popup is closed, and what is reported for it: pure functions of the settings the
 // control centre publishes, the keys held in the page and the addresses involved, so that
-// the same rules run in every browser and in the unit tests.
+// the same rules run in every browser, in the worker, in the pages and in the unit tests.
+// A classic script with no import or export, like adapter.js: the worker and the unit tests
+// import it as a module, the isolated content script lists it before its own file, and all
+// of them read globalThis.velmoraDecision.
+"use strict";
 
-export const DEFAULT_SETTINGS = Object.freeze({ disabled: 0, hotkeyIndex: 0, allowed: Object.freeze([]) });
+const DEFAULT_SETTINGS = Object.freeze({ disabled: 0, hotkeyIndex: 0, allowed: Object.freeze([]) });
 
 function toInt32(value, fallback) {
     return Number.isInteger(value) && value >= -2147483648 && value <= 2147483647 ? value : fallback;
@@ -10,7 +14,7 @@ function toInt32(value, fallback) {
 
 // A settings message (or what storage kept of one) in a known shape; anything malformed
 // falls back to the defaults field by field, so a damaged store never stops blocking.
-export function normalizeSettings(value) {
+function normalizeSettings(value) {
     const source = value && typeof value === "object" ? value : {};
     const allowed = Array.isArray(source.allowed)
         ? source.allowed.filter((entry) => typeof entry === "string")
@@ -23,7 +27,7 @@ export function normalizeSettings(value) {
 }
 
 // hotkeyIndex: 0 Ctrl, 1 Shift, 2 Alt; 3 and every other value mean no suspend key.
-export function suspendKeyHeld(hotkeyIndex, modifiers) {
+function suspendKeyHeld(hotkeyIndex, modifiers) {
     const held = modifiers ?? {};
     switch (hotkeyIndex) {
     case 0: return held.ctrl === true;
@@ -63,9 +67,7 @@ function lowerHostPart(entry) {
     return entry.slice(0, hostEnd).toLowerCase() + entry.slice(hostEnd);
 }
 
-const HEX = "0123456789ABCDEF";
 const UNRESERVED = /^[A-Za-z0-9\-._~]$/;
-const utf8 = new TextEncoder();
 
 // An address or an entry in the one form both are compared in, so that an entry matches
 // whether it names the address with the characters the control centre's log shows
@@ -87,8 +89,13 @@ function normalForm(text) {
         if (character.charCodeAt(0) < 0x80) {
             out += character;
         } else {
-            for (const b of utf8.encode(character))
-                out += `%${HEX[b >> 4]}${HEX[b & 15]}`;
+            // A lone surrogate has no UTF-8 form; the replacement character stands for it, as
+            // it does when the browser writes the address.
+            try {
+                out += encodeURIComponent(character);
+            } catch {
+                out += "%EF%BF%BD";
+            }
         }
         i += character.length;
     }
@@ -106,7 +113,7 @@ function escapeRegExp(text) {
 // - anything else: a prefix of the address, whose scheme may be left out.
 // Blank entries match nothing; surrounding blanks are ignored. Patterns and prefixes compare
 // in the normal form above.
-export function entryMatches(rawEntry, url) {
+function entryMatches(rawEntry, url) {
     if (typeof rawEntry !== "string")
         return false;
     const entry = rawEntry.trim();
@@ -134,20 +141,20 @@ export function entryMatches(rawEntry, url) {
     return schemeEnd >= 0 && href.slice(schemeEnd + 3).startsWith(prefix);
 }
 
-export function isAllowed(allowed, urls) {
+function isAllowed(allowed, urls) {
     if (!Array.isArray(allowed))
         return false;
     return urls.some((url) => allowed.some((entry) => entryMatches(entry, url)));
 }
 
 // A popup's own address is empty or about:blank when the page writes it itself.
-export function isBlankAddress(url) {
+function isBlankAddress(url) {
     return typeof url !== "string" || url === "" || /^about:blank([?#]|$)/i.test(url);
 }
 
 // decide({ settings, modifiers, popupUrl, openerUrls }) -> { block, reason }
 // reason: "disabled", "suspend-key", "allowed" (kept open) or "popup" (closed).
-export function decide({ settings, modifiers, popupUrl, openerUrls = [] }) {
+function decide({ settings, modifiers, popupUrl, openerUrls = [] }) {
     const current = normalizeSettings(settings);
     if (current.disabled !== 0)
         return { block: false, reason: "disabled" };
@@ -159,10 +166,16 @@ export function decide({ settings, modifiers, popupUrl, openerUrls = [] }) {
     return { block: true, reason: "popup" };
 }
 
-// What is reported for a closed popup: its own address, or for one the page writes itself
-// the address of the first opener that has one (the opening frame, then the tab's page).
-export function reportAddress(popupUrl, openerUrls = []) {
+// What is reported for a refused or closed popup: its own address, or for one the page
+// writes itself the address of the first opener that has one (the opening frame, then the
+// tab's page).
+function reportAddress(popupUrl, openerUrls = []) {
     if (!isBlankAddress(popupUrl))
         return popupUrl;
     return openerUrls.find((url) => !isBlankAddress(url)) ?? "about:blank";
 }
+
+globalThis.velmoraDecision = Object.freeze({
+    DEFAULT_SETTINGS, normalizeSettings, suspendKeyHeld, entryMatches, isAllowed, isBlankAddress, decide,
+    reportAddress,
+});

@@ -3,11 +3,15 @@
 // a page cannot forge them) and the opens its scripts made (seen in the page's own world,
 // where a page can hide them, so they only ever make a close quicker, never prevent one).
 // Times are the worker's own clock at receipt: the pages' clocks are not comparable.
+// Each frame keeps a book of its own too, to tell a script's open that a user's click on a
+// link to that address explains. A classic script like decision.js: read through
+// globalThis.velmoraEvidence.
+"use strict";
 
 // How long an activation speaks for a new tab: a click opens its tab within milliseconds;
 // the context menu's "open in new tab" comes when the user has read the menu.
-export const LINK_EVIDENCE_MS = Object.freeze({ press: 3000, click: 3000, aux: 3000, key: 3000, submit: 3000, menu: 60000 });
-export const SCRIPTED_EVIDENCE_MS = 3000;
+const LINK_EVIDENCE_MS = Object.freeze({ press: 3000, click: 3000, aux: 3000, key: 3000, submit: 3000, menu: 60000 });
+const SCRIPTED_EVIDENCE_MS = 3000;
 const MAX_PER_TAB = 64;
 
 function normalized(url) {
@@ -29,7 +33,40 @@ function withoutQuery(url) {
     }
 }
 
-export class EvidenceBook {
+// Second-level labels under which country domains give out names ("example.co.uk"); without
+// the public suffix list, the rest count as the site's own labels.
+const COUNTRY_SECOND_LEVEL = new Set(["ac", "co", "com", "edu", "gob", "gov", "go", "ltd", "mil", "ne", "net", "nic", "or", "org", "plc", "sch"]);
+
+// The site an address belongs to: its host's registered name (the last two labels, three
+// under a country's second level), an IP address whole; "" for an address without a host.
+function siteOf(url) {
+    let host;
+    try {
+        host = new URL(url).hostname;
+    } catch {
+        return "";
+    }
+    if (host === "" || host.startsWith("[") || /^[\d.]+$/.test(host))
+        return host;
+    const labels = host.replace(/\.$/, "").split(".");
+    const last = labels.length - 1;
+    const keep = labels.length >= 3 && labels[last].length === 2 && COUNTRY_SECOND_LEVEL.has(labels[last - 1]) ? 3 : 2;
+    return labels.slice(-keep).join(".");
+}
+
+// Whether a link the user pressed while it went to `pressedHref` still is the user's link
+// when it goes to `href`: unchanged, or changed to the pressed address's site or to the site
+// of one of `pageUrls` (search and social sites rewrite their links into their own
+// click-tracking redirects as they are pressed). A change to any other site is the swap of
+// a link under the user's pointer.
+function linkFollowsPress(pressedHref, href, pageUrls = []) {
+    if (href === pressedHref)
+        return true;
+    const site = siteOf(href);
+    return site !== "" && [pressedHref, ...pageUrls].some((url) => siteOf(url) === site);
+}
+
+class EvidenceBook {
     #tabs = new Map();
 
     #tab(tabId) {
@@ -111,3 +148,7 @@ export class EvidenceBook {
         this.#tabs.delete(tabId);
     }
 }
+
+globalThis.velmoraEvidence = Object.freeze({
+    LINK_EVIDENCE_MS, SCRIPTED_EVIDENCE_MS, siteOf, linkFollowsPress, EvidenceBook,
+});

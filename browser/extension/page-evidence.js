@@ -1,10 +1,20 @@
 // Runs in the content scripts' isolated world, before the page's scripts, in every frame.
-// It tells the worker what only a user does: the modifier keys held, and the links (and a
-// form's submit controls) a user activated. It takes trusted events only, which a page's
-// script cannot make, and it forwards the page world's marks of scripted opens.
+// It gives the verdict on the windows the page's scripts open, at once, before any window
+// exists (page-world.js asks), and it tells the worker what only a user does: the modifier
+// keys held, and the links (and a form's submit controls) a user activated. It takes trusted
+// events only, which a page's script cannot make, and a link only as it was pressed and only
+// where the user could see it.
 (() => {
     const { api } = globalThis.velmoraAdapter;
-    const MARK = "velmora-scripted-open";
+    const { normalizeSettings, decide } = globalThis.velmoraDecision;
+    const { EvidenceBook, linkFollowsPress } = globalThis.velmoraEvidence;
+    const HELLO = "velmora-hello";
+    const READY = "velmora-ready";
+    const ASK = "velmora-open";
+    // Below this opacity, along the clicked element and its ancestors, a link is not seen.
+    const NEARLY_TRANSPARENT = 0.1;
+    // Elements that show something of their own even when empty.
+    const REPLACED = "img, svg, video, canvas, picture, object, embed, iframe, input, select, textarea, button";
 
     function send(message) {
         try {
@@ -16,13 +26,120 @@
         }
     }
 
+    // What a verdict needs besides the page's own events: the settings the extension keeps,
+    // and from the worker the tab's page address and the keys held in the tab's other frames.
+    // Until both are here no open is refused in the page; the worker closes what goes by.
+    let settings = null;
+    let tab = null;
+    api.storage.local.get("settings").then((stored) => {
+        settings ??= normalizeSettings(stored?.settings);
+    }, () => {});
+    api.storage.onChanged.addListener((changes, area) => {
+        if (area === "local" && "settings" in changes)
+            settings = normalizeSettings(changes.settings.newValue);
+    });
+
+    // This frame's name in the key snapshots the worker passes on to the tab's frames.
+    const self = Math.random().toString(36).slice(2);
     let modifiers = { ctrl: false, shift: false, alt: false };
+    let keysSeen = false;
+    function setModifiers({ ctrl, shift, alt }) {
+        modifiers = { ctrl: ctrl === true, shift: shift === true, alt: alt === true };
+    }
     function noteModifiers(ctrl, shift, alt) {
+        keysSeen = true;
         if (ctrl === modifiers.ctrl && shift === modifiers.shift && alt === modifiers.alt)
             return;
-        modifiers = { ctrl, shift, alt };
-        send({ type: "modifiers", ...modifiers });
+        setModifiers({ ctrl, shift, alt });
+        send({ type: "modifiers", ...modifiers, from: self });
     }
+
+    try {
+        api.runtime.sendMessage({ type: "hello" }).then((answer) => {
+            if (!answer || typeof answer !== "object")
+                return;
+            tab = { page: typeof answer.page === "string" ? answer.page : "" };
+            // What this frame saw itself is newer.
+            if (!keysSeen && answer.modifiers)
+                setModifiers(answer.modifiers);
+        }, () => {});
+    } catch {
+        // The extension was reloaded under this page: the worker decides alone.
+    }
+    api.runtime.onMessage.addListener((message) => {
+        if (!message || message.type !== "tab")
+            return;
+        if (message.modifiers && message.from !== self)
+            setModifiers(message.modifiers);
+        if (typeof message.page === "string" && tab)
+            tab.page = message.page;
+    });
+
+    function pageAddress() {
+        if (window.top === window)
+            return document.URL;
+        try {
+            return window.top.location.href;
+        } catch {
+            return tab?.page ?? "";
+        }
+    }
+
+    // This frame's own activations, to tell a script's open that a user's click explains.
+    const own = new EvidenceBook();
+    const OWN = 0;
+    function noteLink(kind, href) {
+        own.noteLink(OWN, kind, href, performance.now());
+        send({ type: "link", kind, href });
+    }
+
+    function resolve(url) {
+        if (url === "")
+            return "about:blank";
+        try {
+            return new URL(url, document.baseURI).href;
+        } catch {
+            return url;
+        }
+    }
+
+    // One open of the page's scripts: refused (the event cancelled) when the decision blocks
+    // it, else marked for the worker, which closes it at once should it decide otherwise.
+    function onAsk(event) {
+        let request;
+        try {
+            request = JSON.parse(String(event.detail));
+        } catch {
+            return;
+        }
+        const url = resolve(String(request?.url ?? ""));
+        // A script that opens the address of the link a user just clicked opens that link.
+        if (own.classify(OWN, url, performance.now()).userLink)
+            return;
+        if (request?.refusable === true && settings && tab) {
+            const verdict = decide({ settings, modifiers, popupUrl: url, openerUrls: [document.URL, pageAddress()] });
+            if (verdict.block) {
+                event.preventDefault();
+                send({ type: "refused", url, time: Date.now() });
+                return;
+            }
+        }
+        send({ type: "scripted", url });
+    }
+
+    // The node page-world.js asks on, taken from its first offer (see there).
+    let channel = null;
+    function adopt(event) {
+        if (channel || !event.relatedTarget)
+            return;
+        channel = event.relatedTarget;
+        event.preventDefault();
+        window.removeEventListener(HELLO, adopt, true);
+        channel.addEventListener(ASK, onAsk);
+    }
+    window.addEventListener(HELLO, adopt, true);
+    window.dispatchEvent(new Event(READY));
+
     function fromEvent(event) {
         if (event.isTrusted)
             noteModifiers(event.ctrlKey, event.shiftKey, event.altKey);
@@ -49,14 +166,105 @@
         }
         return null;
     }
-    function noteLink(kind, href) {
-        send({ type: "link", kind, href });
-    }
     // Where a submit goes: a control's own formaction, else its form's action (formAction
     // alone gives the page's address when the control has no formaction of its own).
     function submitAddress(control) {
         return control.hasAttribute("formaction") ? control.formAction
             : control.form.action || document.URL;
+    }
+
+    function alphaOf(color) {
+        if (color === "transparent")
+            return 0;
+        const slashed = /\/\s*([\d.]+)(%?)\s*\)$/.exec(color);
+        if (slashed)
+            return Number(slashed[1]) / (slashed[2] ? 100 : 1);
+        const rgba = /^rgba\([^,]+,[^,]+,[^,]+,\s*([\d.]+)\)$/.exec(color);
+        return rgba ? Number(rgba[1]) : 1;
+    }
+    function filterOpacity(filter) {
+        let opacity = 1;
+        for (const [, value, percent] of String(filter).matchAll(/opacity\(\s*([\d.]+)(%?)\s*\)/g))
+            opacity *= Number(value) / (percent ? 100 : 1);
+        return opacity;
+    }
+    function paints(style) {
+        if (style.backgroundImage !== "none" || alphaOf(style.backgroundColor) > 0 || style.boxShadow !== "none")
+            return true;
+        return ["Top", "Right", "Bottom", "Left"].some((side) =>
+            parseFloat(style[`border${side}Width`]) > 0 &&
+            !["none", "hidden"].includes(style[`border${side}Style`]) &&
+            alphaOf(style[`border${side}Color`]) > 0);
+    }
+    // An element that shows nothing at all: no text, no picture, no background, border or
+    // shadow of its own, its children's or its ::before/::after's.
+    function paintsNothing(element) {
+        if (element.textContent.trim() !== "" || element.querySelector(REPLACED))
+            return false;
+        const boxes = [element, ...element.querySelectorAll("*")];
+        if (boxes.length > 64 || boxes.some((box) => paints(getComputedStyle(box))))
+            return false;
+        return ["::before", "::after"].every((pseudo) => {
+            const style = getComputedStyle(element, pseudo);
+            return ["none", "normal"].includes(style.content) || (style.content === '""' && !paints(style));
+        });
+    }
+    function flatParent(node) {
+        if (node.assignedSlot)
+            return node.assignedSlot;
+        const parent = node.parentNode;
+        return parent instanceof ShadowRoot ? parent.host : parent instanceof Element ? parent : null;
+    }
+    // Whether the user could not see `element` where the pointer hit `hit` (the element or
+    // one inside it): nearly transparent along the way up, hidden, or nothing painted at all
+    // (an empty link stretched over the page). An image map's area has no box: its picture
+    // is what the user saw.
+    function unseen(hit, element) {
+        if (element instanceof HTMLAreaElement)
+            return false;
+        let opacity = 1;
+        let node = hit instanceof Element ? hit : element;
+        for (let depth = 0; node && depth < 64; depth += 1, node = flatParent(node)) {
+            const style = getComputedStyle(node);
+            if (depth === 0 && style.visibility !== "visible")
+                return true;
+            const alpha = Number(style.opacity);
+            opacity *= (Number.isFinite(alpha) ? alpha : 1) * filterOpacity(style.filter);
+            if (opacity < NEARLY_TRANSPARENT)
+                return true;
+        }
+        return paintsNothing(element);
+    }
+
+    // The link a press began on (a pointer's button or Enter going down), its address then
+    // and whether the user could see it there (judged for a pointer's left or middle button
+    // only: `bySight`).
+    let pressed = null;
+    function press(link, event, bySight) {
+        pressed = { link, href: link.href, seen: !bySight || !unseen(event.composedPath()[0], link) };
+        return pressed;
+    }
+
+    // A user's activation of a link: the user's link if seen and still going where it was
+    // pressed (or to the page's own site); otherwise marked, so that its window is closed at
+    // once. A click with no press of its own is judged as it comes. The page's click handlers
+    // may still change the address after this: the address the browser then opens is judged
+    // again once the event is over.
+    function activated(kind, link, event, bySight) {
+        const start = pressed?.link === link ? pressed : press(link, event, bySight);
+        pressed = null;
+        const judge = (href) => {
+            if (start.seen && linkFollowsPress(start.href, href, [document.URL, pageAddress()]))
+                noteLink(kind, href);
+            else
+                send({ type: "scripted", url: href });
+        };
+        const href = link.href;
+        judge(href);
+        setTimeout(() => {
+            if (link.href !== href)
+                judge(link.href);
+        }, 0);
     }
 
     const capture = { capture: true };
@@ -66,6 +274,7 @@
             return;
         const link = linkOf(event);
         if (link) {
+            press(link, event, false);
             noteLink("key", link.href);
             return;
         }
@@ -75,12 +284,16 @@
     }, capture);
     window.addEventListener("keyup", fromEvent, capture);
     window.addEventListener("blur", releaseAll, capture);
-    window.addEventListener("mousedown", (event) => {
+    window.addEventListener("mousedown", fromEvent, capture);
+    // The press is taken at pointerdown, before mousedown, so that a page's handler of either
+    // that swaps the address comes after it.
+    window.addEventListener("pointerdown", (event) => {
         fromEvent(event);
-        if (!event.isTrusted || event.button > 1)
+        if (!event.isTrusted || event.button > 2)
             return;
         const link = linkOf(event);
-        if (link)
+        pressed = link ? press(link, event, event.button !== 2) : null;
+        if (pressed && pressed.seen && event.button < 2)
             noteLink("press", link.href);
     }, capture);
     window.addEventListener("click", (event) => {
@@ -89,33 +302,23 @@
             return;
         const link = linkOf(event);
         if (link) {
-            noteLink("click", link.href);
+            activated("click", link, event, true);
             return;
         }
         const control = submitOf(event);
-        if (control)
+        if (control && !unseen(event.composedPath()[0], control))
             noteLink("submit", submitAddress(control));
     }, capture);
     window.addEventListener("auxclick", (event) => {
         fromEvent(event);
         const link = event.isTrusted && event.button === 1 ? linkOf(event) : null;
         if (link)
-            noteLink("aux", link.href);
+            activated("aux", link, event, true);
     }, capture);
     window.addEventListener("contextmenu", (event) => {
         fromEvent(event);
         const link = event.isTrusted ? linkOf(event) : null;
         if (link)
-            noteLink("menu", link.href);
-    }, capture);
-
-    window.addEventListener(MARK, (event) => {
-        let url = "";
-        try {
-            url = String(JSON.parse(event.detail).url ?? "");
-        } catch {
-            return;
-        }
-        send({ type: "scripted", url });
+            activated("menu", link, event, false);
     }, capture);
 })();

@@ -1,85 +1,221 @@
-// Runs in the page's own world, before the page's scripts, in every frame: it marks the new
-// windows a script opens (window.open, a scripted click on a link into another window, a
-// scripted form submit into another window) so that the worker can close them without
-// waiting. A page can get around anything done in its own world, and it can also send such a
-// mark itself; a mark therefore only ever hastens a close: a popup without one is closed too,
-// a moment later. Nothing here can keep a window open.
+// Runs in the page's own world, before the page's scripts, in every frame. Every way a script
+// opens a new window (window.open, document.open with three arguments, a scripted click on a
+// link or a submit control whose target is another window, form.submit() and
+// form.requestSubmit() into another window) first asks the content scripts' isolated world,
+// synchronously: a cancelable event on a node only the two worlds hold. Cancelled means
+// refused: no window is made and window.open returns null, as the browsers' own blockers do.
+// An open that is not refused goes ahead; the isolated world marks it for the worker.
+//
+// A page can get around anything done in its own world; what gets around this wrapper is
+// closed by the worker after the fact. The event can only refuse, so nothing here can keep a
+// window open.
 (() => {
-    const MARK = "velmora-scripted-open";
+    const HELLO = "velmora-hello";
+    const READY = "velmora-ready";
+    const ASK = "velmora-open";
     const dispatch = EventTarget.prototype.dispatchEvent;
-    const MarkEvent = CustomEvent;
+    const listen = EventTarget.prototype.addEventListener;
+    const unlisten = EventTarget.prototype.removeEventListener;
+    const AskEvent = CustomEvent;
     const toText = JSON.stringify;
+    // The page may replace these globals later; the wrappers keep the real ones.
+    const [Anchor, Area, Button, Input, Shadow, Mouse, DomNode, Html] = [HTMLAnchorElement, HTMLAreaElement,
+        HTMLButtonElement, HTMLInputElement, ShadowRoot, MouseEvent, Node, HTMLElement];
 
-    function resolve(url) {
-        if (url === undefined || url === null || String(url) === "")
-            return "about:blank";
+    // The node is handed over before any script of the page runs, whichever world starts
+    // first: the isolated world takes it (and cancels the offer) from the first offer it
+    // hears, and asks for it again with READY when it starts second.
+    const channel = document.createElement("span");
+    function offer() {
+        if (!dispatch.call(window, new Mouse(HELLO, { relatedTarget: channel, cancelable: true })))
+            unlisten.call(window, READY, offer, true);
+    }
+    listen.call(window, READY, offer, true);
+    offer();
+
+    // True when the isolated world refused the open. `refusable`: whether the open can still
+    // be stopped (a dispatched event that is not cancelable cannot).
+    function refused(url, refusable = true) {
         try {
-            return new URL(String(url), document.baseURI).href;
+            return !dispatch.call(channel, new AskEvent(ASK, { cancelable: true, detail: toText({ url, refusable }) }));
         } catch {
-            return String(url);
+            return false;
         }
     }
 
-    function mark(url) {
-        try {
-            // A string crosses into the content scripts' world whole; an object would not.
-            dispatch.call(window, new MarkEvent(MARK, { detail: toText({ url }) }));
-        } catch {
-            // The mark is a hint; the open goes on without it.
-        }
+    // The windows this frame opened and kept, by name: an open naming one of them reuses it.
+    const kept = new Map();
+
+    // Whether a target name gives a new window: "new", "maybe" (a name this frame cannot
+    // resolve for sure) or "no" (this frame, an ancestor, a named frame of the tab or a window
+    // this frame opened).
+    function newWindowFor(target, emptyIsNew) {
+        const name = String(target ?? "");
+        const keyword = name.toLowerCase();
+        if (keyword === "")
+            return emptyIsNew ? "new" : "no";
+        if (keyword === "_blank")
+            return "new";
+        if (keyword === "_self" || keyword === "_parent" || keyword === "_top")
+            return "no";
+        if (keyword.startsWith("_"))
+            return "maybe";
+        if (name === window.name || frameNamed(name) || (kept.has(name) && !kept.get(name).closed))
+            return "no";
+        return "new";
     }
 
-    function opensElsewhere(target) {
-        const name = String(target ?? "").toLowerCase();
-        return name !== "" && name !== "_self" && name !== "_parent" && name !== "_top";
+    // A frame of this tab with that name. A frame's name can be read across origins only
+    // through its parent's named access, which also answers with the parent's own members
+    // ("top", "open"): only an answer that is one of the parent's frames counts.
+    function frameNamed(name) {
+        let budget = 200;
+        const search = (win, depth) => {
+            let named;
+            try {
+                named = win[name];
+            } catch {
+                named = undefined;
+            }
+            try {
+                for (let i = 0; i < win.length && budget-- > 0; i += 1) {
+                    const child = win[i];
+                    if (child === named || (depth < 8 && search(child, depth + 1)))
+                        return true;
+                }
+            } catch {
+                // A window going away under the search.
+            }
+            return false;
+        };
+        return search(window.top, 0);
     }
 
-    function effectiveTarget(element) {
-        if (element.target)
-            return element.target;
+    function baseTarget() {
         const base = document.querySelector("base[target]");
         return base ? base.target : "";
     }
 
+    // What activating an element opens: { element, url, fate } for a link or a form's submit
+    // control, null for anything else. The first element with an activation of its own, from
+    // the clicked one outwards, is the one a click activates.
+    function activationOf(start) {
+        for (let node = start, depth = 0; node && depth < 64; depth += 1) {
+            if ((node instanceof Anchor || node instanceof Area) && node.hasAttribute("href"))
+                return { element: node, url: node.href, fate: newWindowFor(node.target || baseTarget(), false) };
+            if (node instanceof Button || node instanceof Input) {
+                if (!node.form || (node.type !== "submit" && node.type !== "image"))
+                    return null;
+                return submission(node.form, node);
+            }
+            node = node.parentNode instanceof Shadow ? node.parentNode.host : node.parentNode;
+        }
+        return null;
+    }
+
+    // A form's submission, by a submit control or by script; a control's own formaction and
+    // formtarget come first.
+    function submission(form, control) {
+        const url = control?.hasAttribute("formaction") ? control.formAction : form.action || document.URL;
+        const target = control?.hasAttribute("formtarget") ? control.formTarget : form.target || baseTarget();
+        return { element: control ?? form, url, fate: newWindowFor(target, false) };
+    }
+
+    // Elements whose scripted activation a wrapper has judged already: the click listener
+    // below leaves their click alone.
+    const judged = new Set();
+
+    // Asks for an activation; true when the caller must not go on. "maybe" is only marked.
+    function refusedActivation(activation, refusable = true) {
+        if (!activation || activation.fate === "no")
+            return false;
+        return refused(activation.url, refusable && activation.fate === "new");
+    }
+
+    function judging(element, run) {
+        judged.add(element);
+        try {
+            return run();
+        } finally {
+            judged.delete(element);
+        }
+    }
+
+    function openWith(real, self, args) {
+        const url = args.length > 0 && args[0] !== undefined ? String(args[0]) : "";
+        const name = args.length > 1 && args[1] !== undefined ? String(args[1]) : "_blank";
+        const fate = newWindowFor(name, true);
+        if (fate !== "no" && refused(url, fate === "new"))
+            return null;
+        const opened = Reflect.apply(real, self, [url, name, ...args.slice(2)]);
+        if (opened && fate === "new" && name.toLowerCase() !== "_blank")
+            kept.set(name, opened);
+        return opened;
+    }
+
     const realOpen = window.open;
-    window.open = function open(url, ...rest) {
-        mark(resolve(url));
-        return Reflect.apply(realOpen, this, [url, ...rest]);
+    window.open = function open(...args) {
+        return openWith(realOpen, this, args);
     };
 
-    // A scripted click on a link that is in no document never reaches a listener: the
-    // click() itself is where it shows.
+    // document.open with three arguments is window.open.
+    const realDocumentOpen = Document.prototype.open;
+    Document.prototype.open = function open(...args) {
+        if (args.length < 3)
+            return Reflect.apply(realDocumentOpen, this, args);
+        return openWith(realDocumentOpen, this, args);
+    };
+
+    // A link's click() works even on a link in no document, where no listener sees it.
     const realClick = HTMLElement.prototype.click;
     HTMLElement.prototype.click = function click(...args) {
-        if ((this instanceof HTMLAnchorElement || this instanceof HTMLAreaElement) && this.href &&
-            opensElsewhere(effectiveTarget(this)))
-            mark(this.href);
-        return Reflect.apply(realClick, this, args);
+        const activation = activationOf(this);
+        if (!activation)
+            return Reflect.apply(realClick, this, args);
+        if (refusedActivation(activation))
+            return undefined;
+        return judging(activation.element, () => Reflect.apply(realClick, this, args));
     };
 
-    // form.submit() fires no event at all.
+    // A click event a script dispatches, on a link in the document or not. The event's keys
+    // may or may not make it a new window (browsers differ): only marked.
+    EventTarget.prototype.dispatchEvent = function dispatchEvent(event) {
+        const activation = event instanceof Mouse && event.type === "click" && !event.isTrusted &&
+            this instanceof DomNode ? activationOf(this) : null;
+        if (!activation)
+            return Reflect.apply(dispatch, this, [event]);
+        const keyed = event.ctrlKey || event.shiftKey || event.metaKey || event.button === 1;
+        if (refusedActivation(activation, !keyed))
+            return false;
+        return judging(activation.element, () => Reflect.apply(dispatch, this, [event]));
+    };
+
+    // form.submit() fires no event at all; requestSubmit() fires one a listener cannot tell
+    // from a user's.
     const realSubmit = HTMLFormElement.prototype.submit;
     HTMLFormElement.prototype.submit = function submit(...args) {
-        if (opensElsewhere(effectiveTarget(this)))
-            mark(this.action || document.URL);
+        if (refusedActivation(submission(this, null)))
+            return undefined;
         return Reflect.apply(realSubmit, this, args);
     };
+    const realRequestSubmit = HTMLFormElement.prototype.requestSubmit;
+    if (realRequestSubmit) {
+        HTMLFormElement.prototype.requestSubmit = function requestSubmit(...args) {
+            const submitter = args[0] instanceof Html ? args[0] : null;
+            if (refusedActivation(submission(this, submitter)))
+                return undefined;
+            return Reflect.apply(realRequestSubmit, this, args);
+        };
+    }
 
-    // Clicks and submits a script dispatches on elements in the document.
-    window.addEventListener("click", (event) => {
+    // The scripted clicks the wrappers above did not see (a label passing its click on, say).
+    listen.call(window, "click", (event) => {
         if (event.isTrusted)
             return;
-        for (const node of event.composedPath()) {
-            if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) && node.href) {
-                if (opensElsewhere(effectiveTarget(node)))
-                    mark(node.href);
-                return;
-            }
-        }
-    }, true);
-    window.addEventListener("submit", (event) => {
-        const form = event.target;
-        if (!event.isTrusted && form instanceof HTMLFormElement && opensElsewhere(effectiveTarget(form)))
-            mark(form.action || document.URL);
+        const activation = activationOf(event.composedPath()[0]);
+        if (!activation || judged.has(activation.element))
+            return;
+        if (refusedActivation(activation, event.cancelable))
+            event.preventDefault();
     }, true);
 })();

@@ -1,9 +1,12 @@
-// What happens to each new window a page opened: the page's evidence is asked first, then the
-// decision; a blocked window is closed and its report handed on, in the order the browser
-// announced the windows, though each one's checks finish in their own time. The browser's
-// functions come in as parameters, so that this runs unchanged in every browser and in the
-// unit tests.
-import { decide, reportAddress } from "./decision.js";
+// What happens to each new window a page opened, and to each open a page's content script
+// refused before any window existed: a new window's evidence is asked first, then the
+// decision; a blocked window is closed. Every refused or closed popup's report leaves from
+// here, in the order the worker learned of them, though each one's checks finish in their
+// own time. The browser's functions come in as parameters, so that this runs unchanged in
+// every browser and in the unit tests.
+import "./decision.js";
+
+const { decide, reportAddress } = globalThis.velmoraDecision;
 
 // A new window with neither a user's click nor a scripted open on record waits this long for
 // a click's message that may still be on its way; a scripted open is closed at once.
@@ -23,7 +26,9 @@ export class PopupGuard {
     // book: an EvidenceBook; settings() -> Promise of the current settings;
     // frameAddress(tabId, frameId) -> Promise of a frame's address ("" when unknown);
     // removeTab(tabId) -> Promise, rejected when the tab is gone already;
-    // report(url): hands one report on.
+    // report({ tabId, frameId, url, time, refused }): hands one report on: the popup's source
+    // tab and frame, the address to report, when it was opened (milliseconds since the epoch)
+    // and whether it was refused in the page (else closed).
     constructor({ book, settings, frameAddress, removeTab, report, sleep, now, log = () => {} }) {
         this.#book = book;
         this.#settings = settings;
@@ -35,16 +40,30 @@ export class PopupGuard {
         this.#log = log;
     }
 
-    // details: the navigation-target event's { sourceTabId, sourceFrameId, tabId, url }.
-    // Resolves to the verdict's reason, or "user-link", once this window is dealt with.
+    // details: the navigation-target event's { sourceTabId, sourceFrameId, tabId, url,
+    // timeStamp }. Resolves to the verdict's reason, or "user-link", once this window is dealt
+    // with.
     onNavigationTarget(details) {
         if (typeof details.sourceTabId !== "number" || details.sourceTabId < 0)
             return Promise.resolve("no-source");
-        const slot = { done: false, url: null };
+        return this.#inOrder(this.#handle(details));
+    }
+
+    // An open the page's content script refused: { sourceTabId, sourceFrameId, url, time }.
+    // There is no window; only its report is left to make.
+    onRefused({ sourceTabId, sourceFrameId = 0, url, time }) {
+        return this.#inOrder(this.#openers(sourceTabId, sourceFrameId).then((openers) => ({
+            reason: "refused",
+            report: { tabId: sourceTabId, frameId: sourceFrameId, url: reportAddress(url, openers), time, refused: true },
+        })));
+    }
+
+    #inOrder(verdict) {
+        const slot = { done: false, report: null };
         this.#slots.push(slot);
-        return this.#handle(details).then(
-            ({ reason, url }) => {
-                slot.url = url;
+        return verdict.then(
+            ({ reason, report }) => {
+                slot.report = report;
                 return reason;
             },
             (error) => {
@@ -57,21 +76,28 @@ export class PopupGuard {
         });
     }
 
-    async #handle({ sourceTabId, sourceFrameId = 0, tabId, url }) {
+    // The addresses a popup's opener has: its frame's, then the tab's page's.
+    async #openers(tabId, frameId) {
+        const [frame, page] = await Promise.all([
+            this.#frameAddress(tabId, frameId),
+            frameId ? this.#frameAddress(tabId, 0) : Promise.resolve(""),
+        ]);
+        return [frame, page].filter((address) => address);
+    }
+
+    async #handle({ sourceTabId, sourceFrameId = 0, tabId, url, timeStamp }) {
         let evidence = this.#book.classify(sourceTabId, url, this.#now());
         if (!evidence.userLink && !evidence.scripted) {
             await this.#sleep(LATE_EVIDENCE_MS);
             evidence = this.#book.classify(sourceTabId, url, this.#now());
         }
         if (evidence.userLink)
-            return { reason: "user-link", url: null };
+            return { reason: "user-link", report: null };
 
-        const [settings, openerFrame, openerPage] = await Promise.all([
+        const [settings, openers] = await Promise.all([
             this.#settings(),
-            this.#frameAddress(sourceTabId, sourceFrameId),
-            sourceFrameId ? this.#frameAddress(sourceTabId, 0) : Promise.resolve(""),
+            this.#openers(sourceTabId, sourceFrameId),
         ]);
-        const openers = [openerFrame, openerPage].filter((address) => address);
         const verdict = decide({
             settings,
             modifiers: this.#book.modifiers(sourceTabId),
@@ -79,22 +105,25 @@ export class PopupGuard {
             openerUrls: openers,
         });
         if (!verdict.block)
-            return { reason: verdict.reason, url: null };
+            return { reason: verdict.reason, report: null };
         try {
             await this.#removeTab(tabId);
         } catch (error) {
             // Gone already (closed by the page or the user): not ours to report.
             this.#log(`popup already gone: ${error?.message ?? error}`);
-            return { reason: "gone", url: null };
+            return { reason: "gone", report: null };
         }
-        return { reason: verdict.reason, url: reportAddress(url, openers) };
+        return {
+            reason: verdict.reason,
+            report: { tabId: sourceTabId, frameId: sourceFrameId, url: reportAddress(url, openers), time: timeStamp, refused: false },
+        };
     }
 
     #flush() {
         while (this.#slots.length > 0 && this.#slots[0].done) {
-            const { url } = this.#slots.shift();
-            if (url !== null)
-                this.#report(url);
+            const { report } = this.#slots.shift();
+            if (report !== null)
+                this.#report(report);
         }
     }
 }

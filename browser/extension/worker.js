@@ -1,14 +1,17 @@
 // The background worker: it sees every new tab or window a page opens (the navigation-target
 // event names the page's tab; the browser's own tabs and other extensions' have none), asks
 // the page's evidence whether a user's click on a link opened it, and otherwise closes it and
-// reports it, unless the settings from the control centre keep it open.
+// reports it, unless the settings from the control centre keep it open. The pages' content
+// scripts refuse most scripted opens before any window exists; it reports those too.
 import "./adapter.js";
-import { DEFAULT_SETTINGS, normalizeSettings } from "./decision.js";
-import { EvidenceBook } from "./evidence.js";
+import "./decision.js";
+import "./evidence.js";
 import { HostLink } from "./host-link.js";
 import { PopupGuard } from "./popup-guard.js";
 
 const { api, hostName, portError } = globalThis.velmoraAdapter;
+const { DEFAULT_SETTINGS, normalizeSettings } = globalThis.velmoraDecision;
+const { EvidenceBook } = globalThis.velmoraEvidence;
 
 const book = new EvidenceBook();
 let settings = normalizeSettings(DEFAULT_SETTINGS);
@@ -46,6 +49,16 @@ const link = new HostLink({
 });
 link.start();
 
+// What a tab's frames are told: the keys held in another of its frames, or its page's new
+// address (the frames of another origin cannot read it themselves).
+function tellTab(tabId, message) {
+    try {
+        api.tabs.sendMessage(tabId, { type: "tab", ...message }).catch(() => {});
+    } catch {
+        // No such tab any more.
+    }
+}
+
 // Each frame's address as it commits, so that a popup's opener is known without a round
 // trip to the browser; a worker that has just woken asks the browser instead.
 const frameAddresses = new Map();
@@ -60,9 +73,15 @@ function noteFrame({ tabId, frameId, url }) {
     }
     frameAddresses.set(frameKey(tabId, frameId), url);
 }
+// The same page under a new address: its frames stay.
+function notePageAddress(details) {
+    noteFrame(details);
+    if (details.frameId === 0)
+        tellTab(details.tabId, { page: details.url });
+}
 api.webNavigation.onCommitted.addListener(noteFrame);
-api.webNavigation.onHistoryStateUpdated.addListener(noteFrame);
-api.webNavigation.onReferenceFragmentUpdated.addListener(noteFrame);
+api.webNavigation.onHistoryStateUpdated.addListener(notePageAddress);
+api.webNavigation.onReferenceFragmentUpdated.addListener(notePageAddress);
 
 async function frameAddress(tabId, frameId) {
     const known = frameAddresses.get(frameKey(tabId, frameId));
@@ -81,7 +100,8 @@ const guard = new PopupGuard({
     settings: () => settingsLoaded.then(() => settings),
     frameAddress,
     removeTab: (tabId) => api.tabs.remove(tabId),
-    report: (url) => link.report(url),
+    // Every refused or closed popup passes here, with its source tab.
+    report: (popup) => link.report(popup.url),
     sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
     now: () => performance.now(),
     log: (text) => console.info(`velmora: ${text}`),
@@ -92,14 +112,27 @@ api.webNavigation.onCreatedNavigationTarget.addListener((details) => {
 });
 
 // The content scripts' messages; only those of a tab's frames count.
-api.runtime.onMessage.addListener((message, sender) => {
+api.runtime.onMessage.addListener((message, sender, sendResponse) => {
     const tabId = sender?.tab?.id;
     if (typeof tabId !== "number" || !message || typeof message !== "object")
-        return;
+        return undefined;
     const now = performance.now();
     switch (message.type) {
+    case "hello":
+        // A frame starting: what it needs for verdicts of its own.
+        frameAddress(tabId, 0).then((page) => sendResponse({ page, modifiers: book.modifiers(tabId) }));
+        return true;
+    case "refused":
+        guard.onRefused({
+            sourceTabId: tabId,
+            sourceFrameId: sender.frameId ?? 0,
+            url: String(message.url ?? ""),
+            time: Number.isFinite(message.time) ? message.time : Date.now(),
+        });
+        break;
     case "modifiers":
         book.noteModifiers(tabId, message);
+        tellTab(tabId, { modifiers: book.modifiers(tabId), from: message.from });
         break;
     case "link":
         book.noteLink(tabId, message.kind, message.href, now);
@@ -110,6 +143,7 @@ api.runtime.onMessage.addListener((message, sender) => {
     default:
         break;
     }
+    return undefined;
 });
 
 api.tabs.onRemoved.addListener((tabId) => {

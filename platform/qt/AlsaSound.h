@@ -3,7 +3,7 @@
 // worker thread that the next sound, or the destructor, stops and joins.
 #pragma once
 
-#include "platform/Sound.h"
+#include "Sound.h"
 
 #include <mutex>
 #include <thread>

@@ -1,7 +1,5 @@
 #include "CComboBox.h"
 
-#include "Codec.h"
-
 #include <QComboBox>
 #include <QSignalBlocker>
 
@@ -10,17 +8,6 @@ QComboBox* Combo(const CWnd* wnd) {
     return qobject_cast<QComboBox*>(wnd->Widget());
 }
 } // namespace
-
-int CComboBox::AddString(LPCSTR text) {
-    QComboBox* box = Combo(this);
-    if (!box)
-        return CB_ERR;
-    QSignalBlocker quiet(box);
-    const int selected = box->currentIndex();
-    box->addItem(Codec::ToQt(text ? text : ""), QByteArray(text ? text : ""));
-    box->setCurrentIndex(selected); // adding never selects, as with the system's combo box
-    return box->count() - 1;
-}
 
 int CComboBox::GetCount() const {
     QComboBox* box = Combo(this);

@@ -11,7 +11,7 @@
 #include "Codec.h"
 #include "DialogUnits.h"
 #include "NestedLoop.h"
-#include "ResourceTypes.h"
+#include "ResourceTable.h"
 #include "TabControlWidget.h"
 #include "User.h"
 #include "WindowWidget.h"

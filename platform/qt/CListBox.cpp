@@ -19,10 +19,6 @@ QListWidgetItem* MakeItem(const std::string& bytes) {
 
 } // namespace
 
-int CListBox::AddString(LPCSTR text) {
-    return AddString(CString(text));
-}
-
 int CListBox::AddString(const CString& text) {
     QListWidget* list = List(this);
     if (!list)
@@ -86,11 +82,4 @@ int CListBox::GetText(int index, CString& text) const {
     QByteArray bytes = list->item(index)->data(Qt::UserRole).toByteArray();
     text = CString(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return text.GetLength();
-}
-
-int CListBox::GetTextLen(int index) const {
-    QListWidget* list = List(this);
-    if (!list || index < 0 || index >= list->count())
-        return LB_ERR;
-    return static_cast<int>(list->item(index)->data(Qt::UserRole).toByteArray().size());
 }

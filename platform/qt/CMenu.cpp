@@ -3,7 +3,7 @@
 #include "CWnd.h"
 #include "Codec.h"
 #include "NestedLoop.h"
-#include "ResourceTypes.h"
+#include "ResourceTable.h"
 #include "User.h"
 
 #include <QAction>
@@ -28,10 +28,6 @@ void Fill(QMenu& target, const CMenu& source) {
         } else {
             QAction* action = target.addAction(Codec::ToQt(item->text.str()));
             action->setData(item->id);
-            if (item->checked) {
-                action->setCheckable(true);
-                action->setChecked(true);
-            }
             if (const auto* icon = reinterpret_cast<const QIcon*>(item->image))
                 action->setIcon(*icon);
         }

@@ -1,10 +1,10 @@
 #include "CWinApp.h"
 
 #include "CWnd.h"
-#include "Kernel.h"
 #include "NestedLoop.h"
-#include "SessionEnd.h"
 #include "User.h"
+#include "platform/Kernel.h"
+#include "platform/SessionEnd.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -107,11 +107,6 @@ CWnd* AfxGetMainWnd() {
 }
 
 void AfxEnableControlContainer() {}
-
-int AfxMessageBox(LPCSTR text, UINT type) {
-    CWnd* main = AfxGetMainWnd();
-    return MessageBoxA(main ? main->m_hWnd : nullptr, text, nullptr, type);
-}
 
 int AfxWinMain(int argc, char** argv) {
     ChoosePlatform();

@@ -257,7 +257,6 @@ void CWnd::OnSysCommand(UINT id, LPARAM) {
 
 void CWnd::OnPaint() {}
 void CWnd::OnDestroy() {}
-void CWnd::OnTimer(UINT_PTR) {}
 
 BOOL CWnd::ShowWindow(int command) {
     QWidget* w = d->widget;

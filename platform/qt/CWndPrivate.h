@@ -1,8 +1,8 @@
 // What the window layer keeps for each window, out of sight of the product's headers.
 #pragma once
 
-#include "platform/CMenu.h"
-#include "platform/CWnd.h"
+#include "CMenu.h"
+#include "CWnd.h"
 #include "platform/WindowTitleLock.h"
 
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "Clipboard.h"
 
 #include "Codec.h"
-#include "KernelObject.h"
+#include "platform/KernelObject.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

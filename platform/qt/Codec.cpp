@@ -1,6 +1,6 @@
 #include "Codec.h"
 
-#include "IconvConverter.h"
+#include "platform/IconvConverter.h"
 
 #include <cstring>
 

@@ -11,8 +11,6 @@ public:
     DialogUnits(const QString& fontFace, int pointSize);
 
     const QFont& Font() const { return m_font; }
-    int BaseX() const { return m_baseX; }
-    int BaseY() const { return m_baseY; }
     QRect ToPixels(int x, int y, int cx, int cy) const;
 
 private:

@@ -2,7 +2,7 @@
 
 #include "CWinApp.h"
 #include "CWnd.h"
-#include "SessionEnd.h"
+#include "platform/SessionEnd.h"
 
 #include <vector>
 
@@ -44,9 +44,4 @@ void EndSession() {
     const auto loops = Running();
     for (auto it = loops.rbegin(); it != loops.rend(); ++it)
         (*it)();
-}
-
-void ResetSessionEndForTesting() {
-    g_ended = false;
-    SessionEnd::ResetForTesting();
 }

@@ -21,6 +21,3 @@ public:
 // WM_ENDSESSION, which it treats as its exit command, and then every nested loop still
 // running is left, innermost first.
 void EndSession();
-
-// Tests that end the session inside their own process undo it afterwards.
-void ResetSessionEndForTesting();

@@ -1,7 +1,7 @@
 #include "Toolbar.h"
 
 #include "ResourceImage.h"
-#include "ResourceTypes.h"
+#include "ResourceTable.h"
 
 #include <QBitmap>
 #include <QIcon>

@@ -6,9 +6,9 @@
 #include "Codec.h"
 #include "NestedLoop.h"
 #include "ResourceImage.h"
-#include "ResourceTypes.h"
-#include "WindowTitleLock.h"
+#include "ResourceTable.h"
 #include "X11WindowFinder.h"
+#include "platform/WindowTitleLock.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -27,32 +27,18 @@ MessageBoxHook& MessageBoxHookSlot() {
     return hook;
 }
 
-// Stands for a window that another process owns: it can be found, not driven.
-HWND ForeignWindow() {
-    static char marker;
-    return reinterpret_cast<HWND>(&marker);
-}
-
-} // namespace
-
-HWND FindWindowA(LPCSTR, LPCSTR title) {
-    if (!title)
-        return nullptr;
+// Some top-level window titled exactly `title` exists, in this or any other process.
+bool WindowTitled(LPCSTR title) {
     const QString wanted = Codec::ToQt(title);
     const auto tops = QApplication::topLevelWidgets();
     for (QWidget* w : tops) {
         CWnd* wnd = CWndPrivate::FromWidget(w);
         if (wnd && wnd->m_hWnd && w->windowTitle() == wanted)
-            return wnd->m_hWnd;
+            return true;
     }
-    if (WindowTitleLock::IsTaken(title))
-        return ForeignWindow();
-    if (X11WindowFinder::Exists(wanted))
-        return ForeignWindow();
-    return nullptr;
+    return WindowTitleLock::IsTaken(title) || X11WindowFinder::Exists(wanted);
 }
 
-namespace {
 std::map<std::string, std::unique_ptr<WindowTitleLock>>& TitleReservations() {
     static auto* reservations = new std::map<std::string, std::unique_ptr<WindowTitleLock>>;
     return *reservations;
@@ -60,7 +46,7 @@ std::map<std::string, std::unique_ptr<WindowTitleLock>>& TitleReservations() {
 } // namespace
 
 BOOL ReserveWindowTitle(LPCSTR title) {
-    if (!title || FindWindowA(nullptr, title))
+    if (!title || WindowTitled(title))
         return FALSE;
     auto lock = std::make_unique<WindowTitleLock>(title);
     if (!lock->Held()) {
@@ -79,26 +65,6 @@ std::unique_ptr<WindowTitleLock> TakeTitleReservation(const std::string& title) 
     std::unique_ptr<WindowTitleLock> lock = std::move(found->second);
     TitleReservations().erase(found);
     return lock;
-}
-
-BOOL SetForegroundWindow(HWND hWnd) {
-    CWnd* wnd = CWnd::FromHandle(hWnd);
-    return wnd ? wnd->SetForegroundWindow() : FALSE;
-}
-
-BOOL IsWindowVisible(HWND hWnd) {
-    CWnd* wnd = CWnd::FromHandle(hWnd);
-    return wnd ? wnd->IsWindowVisible() : FALSE;
-}
-
-BOOL ShowWindow(HWND hWnd, int command) {
-    CWnd* wnd = CWnd::FromHandle(hWnd);
-    return wnd ? wnd->ShowWindow(command) : FALSE;
-}
-
-LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    CWnd* wnd = CWnd::FromHandle(hWnd);
-    return wnd ? wnd->SendMessage(message, wParam, lParam) : 0;
 }
 
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {

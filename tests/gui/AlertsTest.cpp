@@ -2,9 +2,9 @@
 // switch; wav paths that cannot be played; the flash's seven ticks of timer 3, on and off,
 // restarted by a later report; and the tray menu and left click working on the main dialog.
 #include "pages/CStatsPage.h"
-#include "platform/Toolbar.h"
-#include "platform/User.h"
 #include "platform/qt/CWndPrivate.h"
+#include "platform/qt/Toolbar.h"
+#include "platform/qt/User.h"
 #include "support/EventPump.h"
 #include "support/FakeVersion.h"
 #include "support/MainDialogHarness.h"

@@ -1,9 +1,9 @@
 // What the dialog keys, the close box, the buttons and the system menu turn into, as the
 // program's dialogs rely on: Esc and the close box cancel, Enter presses the default
 // button, F1 asks for help, and the system menu's entries arrive as system commands.
-#include "platform/CDialog.h"
-#include "platform/CMenu.h"
-#include "platform/CWinApp.h"
+#include "platform/qt/CDialog.h"
+#include "platform/qt/CMenu.h"
+#include "platform/qt/CWinApp.h"
 #include "res/ResourceIds.h"
 #include "support/EventPump.h"
 #include "support/UiHookGuards.h"

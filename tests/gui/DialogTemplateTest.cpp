@@ -1,6 +1,6 @@
 // A dialog built from its template: every control under its id, its text converted from
 // code page 936, and its place and size in dialog units of the dialog's own font.
-#include "platform/CDialog.h"
+#include "platform/qt/CDialog.h"
 #include "res/ResourceIds.h"
 
 #include <gtest/gtest.h>

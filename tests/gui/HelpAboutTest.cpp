@@ -8,6 +8,7 @@
 #include "support/RecordingPorts.h"
 #include "support/RecordingShell.h"
 #include "support/RecordingSound.h"
+#include "support/SafetyTimer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestRegistry.h"
 
@@ -37,23 +38,16 @@ std::string HelpBesideTheExecutable() {
 }
 
 // Counts the About boxes that open and closes each at once.
-class AboutWatch {
-public:
-    AboutWatch()
-        : m_previous(CDialog::SetModalHookForTesting([this](CDialog& dialog) {
-              if (dialog.TemplateId() == IDD_ABOUTBOX && dynamic_cast<CAboutDlg*>(&dialog))
-                  ++opened;
-              else
-                  ++others;
-              dialog.EndDialog(IDOK);
-          })) {}
-    ~AboutWatch() { CDialog::SetModalHookForTesting(std::move(m_previous)); }
-
+struct AboutWatch {
     int opened = 0;
     int others = 0;
-
-private:
-    CDialog::ModalHook m_previous;
+    ScopedModalHook hook{[this](CDialog& dialog) {
+        if (dialog.TemplateId() == IDD_ABOUTBOX && dynamic_cast<CAboutDlg*>(&dialog))
+            ++opened;
+        else
+            ++others;
+        dialog.EndDialog(IDOK);
+    }};
 };
 
 class HelpAndAbout : public ::testing::Test {
@@ -151,18 +145,18 @@ TEST(AboutBox, ShowsItsIconAndTexts) {
     CString caption;
     QStringList texts;
     int pictures = 0;
-    auto previous = CDialog::SetModalHookForTesting([&](CDialog& shown) {
-        shown.GetWindowText(caption);
-        for (QLabel* label : shown.Widget()->findChildren<QLabel*>()) {
-            if (!label->pixmap().isNull())
-                ++pictures;
-            else
-                texts << label->text();
-        }
-        shown.EndDialog(IDOK);
-    });
-    EXPECT_EQ(about.DoModal(), IDOK);
-    CDialog::SetModalHookForTesting(std::move(previous));
+    EXPECT_EQ(RunModal(about,
+                       [&](CDialog& shown) {
+                           shown.GetWindowText(caption);
+                           for (QLabel* label : shown.Widget()->findChildren<QLabel*>()) {
+                               if (!label->pixmap().isNull())
+                                   ++pictures;
+                               else
+                                   texts << label->text();
+                           }
+                           shown.EndDialog(IDOK);
+                       }),
+              IDOK);
     EXPECT_EQ(caption, "About Velmora");
     EXPECT_EQ(pictures, 1);
     EXPECT_TRUE(texts.contains("Velmora Version 1.0")) << texts.join('|').toStdString();

@@ -5,8 +5,8 @@
 #include "channel/ControlBlock.h"
 #include "mainwnd/CMainDlg.h"
 #include "pages/CStatsPage.h"
-#include "platform/CMenu.h"
 #include "platform/Clock.h"
+#include "platform/qt/CMenu.h"
 #include "res/ResourceIds.h"
 #include "support/ChildHoldingFile.h"
 #include "support/CurrentDirectory.h"
@@ -14,6 +14,7 @@
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
 #include "support/TestRegistry.h"
+#include "support/UiHookGuards.h"
 #include "support/Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -94,10 +95,8 @@ protected:
     }
 
     void ClearHistory() {
-        auto previous =
-            CMenu::SetPopupHookForTesting([](CMenu&, int, int) { return ID_CLEAR_HISTORY; });
+        ScopedPopupHook hook([](CMenu&, int, int) { return ID_CLEAR_HISTORY; });
         Press(*stats, IDC_HISTORY);
-        CMenu::SetPopupHookForTesting(std::move(previous));
         QCoreApplication::processEvents();
     }
 

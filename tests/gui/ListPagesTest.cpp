@@ -3,12 +3,13 @@
 #include "pages/CAddressDlg.h"
 #include "pages/CAllowedPage.h"
 #include "pages/CStatsPage.h"
-#include "platform/CMenu.h"
-#include "platform/Clipboard.h"
+#include "platform/qt/CMenu.h"
+#include "platform/qt/Clipboard.h"
 #include "platform/qt/Codec.h"
 #include "res/ResourceIds.h"
 #include "support/ChildHoldingFile.h"
 #include "support/RecordingShell.h"
+#include "support/SafetyTimer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestRegistry.h"
 
@@ -66,27 +67,6 @@ std::string ClipboardBytes() {
     return Codec::FromQt(QGuiApplication::clipboard()->text());
 }
 
-// Undoes a test hook on every way out of a test.
-class ModalHookGuard {
-public:
-    explicit ModalHookGuard(CDialog::ModalHook hook)
-        : m_previous(CDialog::SetModalHookForTesting(std::move(hook))) {}
-    ~ModalHookGuard() { CDialog::SetModalHookForTesting(std::move(m_previous)); }
-
-private:
-    CDialog::ModalHook m_previous;
-};
-
-class PopupHookGuard {
-public:
-    explicit PopupHookGuard(CMenu::PopupHook hook)
-        : m_previous(CMenu::SetPopupHookForTesting(std::move(hook))) {}
-    ~PopupHookGuard() { CMenu::SetPopupHookForTesting(std::move(m_previous)); }
-
-private:
-    CMenu::PopupHook m_previous;
-};
-
 // Both pages as the tab control hosts them: hidden children of one top-level dialog.
 class ListPages : public ::testing::Test {
 protected:
@@ -129,7 +109,7 @@ TEST_P(AllowedPageAdd, AppendsWhatWasTypedUnlessRefused) {
     const AddRow& row = GetParam();
     Fill(allowed.m_list, Numbered(row.linesBefore));
     int dialogsSeen = 0;
-    ModalHookGuard hook([&](CDialog& dialog) {
+    ScopedModalHook hook([&](CDialog& dialog) {
         ++dialogsSeen;
         EXPECT_EQ(dialog.TemplateId(), IDD_ADDRESS);
         EXPECT_NE(dynamic_cast<CAddressDlg*>(&dialog), nullptr);
@@ -156,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, AllowedPageAdd, ::testing::ValuesIn(kAddRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListPages, AllowedPageAddsTheSameAddressTwice) {
-    ModalHookGuard hook([](CDialog& dialog) {
+    ScopedModalHook hook([](CDialog& dialog) {
         dialog.GetDlgItem(IDC_ADDRESS)->SetWindowText("http://same.example/");
         Click(dialog, IDOK);
     });
@@ -170,11 +150,12 @@ TEST_F(ListPages, AllowedPageAddsTheSameAddressTwice) {
 TEST_F(ListPages, AddressDialogTakesTheEditsTextOnOk) {
     CAddressDlg dialog;
     EXPECT_TRUE(dialog.m_strAddress.IsEmpty());
-    ModalHookGuard hook([](CDialog& shown) {
-        shown.GetDlgItem(IDC_ADDRESS)->SetWindowText("http://typed.example/");
-        Click(shown, IDOK);
-    });
-    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(RunModal(dialog,
+                       [](CDialog& shown) {
+                           shown.GetDlgItem(IDC_ADDRESS)->SetWindowText("http://typed.example/");
+                           Click(shown, IDOK);
+                       }),
+              IDOK);
     EXPECT_EQ(dialog.m_strAddress, "http://typed.example/");
 }
 
@@ -373,7 +354,7 @@ protected:
     }
     // Chooses `command` from the history menu, as the user would, and lets it arrive.
     void Choose(UINT command) {
-        PopupHookGuard hook([&](CMenu&, int, int) { return command; });
+        ScopedPopupHook hook([&](CMenu&, int, int) { return command; });
         Click(stats, IDC_HISTORY);
         QCoreApplication::processEvents();
     }
@@ -385,7 +366,7 @@ TEST_F(HistoryMenu, OpensBelowTheButtonWithItsTwoCommands) {
     std::vector<std::pair<UINT, std::string>> items;
     int x = -1;
     int y = -1;
-    PopupHookGuard hook([&](CMenu& menu, int atX, int atY) {
+    ScopedPopupHook hook([&](CMenu& menu, int atX, int atY) {
         for (UINT i = 0; i < menu.GetMenuItemCount(); ++i)
             items.emplace_back(menu.GetMenuItemID(static_cast<int>(i)),
                                menu.GetMenuString(static_cast<int>(i)).str());

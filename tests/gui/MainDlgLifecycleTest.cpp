@@ -3,11 +3,12 @@
 // record cannot be set up.
 #include "pages/CGeneralPage.h"
 #include "pages/CStatsPage.h"
-#include "platform/CMenu.h"
+#include "platform/qt/CMenu.h"
 #include "platform/qt/TabControlWidget.h"
 #include "settings/ReportLine.h"
 #include "support/EventPump.h"
 #include "support/MainDialogHarness.h"
+#include "support/SafetyTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kStuck = 99; // the result of a modal run that a safety timer had to end
 
 // The toolbars the tray icon was given are its own business; read them through members of
 // the class that declares them.
@@ -294,15 +293,7 @@ TEST_P(MainDlgExitTest, PublishesDisabledAndEndsTheModalRun) {
     {
         CMainDlg modal;
         app.m_pMainWnd = &modal;
-        ScopedModalHook hook([&](CDialog& d) {
-            if (&d == &modal)
-                GetParam().act(modal);
-        });
-        QTimer safety;
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [&] { modal.EndDialog(kStuck); });
-        safety.start(10000);
-        result = modal.DoModal();
+        result = RunModal(modal, [&](CDialog&) { GetParam().act(modal); });
         app.m_pMainWnd = nullptr;
         EXPECT_EQ(peer.Read().disabled, 1);
     }
@@ -450,18 +441,10 @@ TEST_P(MainDlgAfterMemoryErrorTest, ClosingEndsTheRunWithoutSaving) {
     {
         CMainDlg modal;
         app.m_pMainWnd = &modal;
-        ScopedModalHook hook([&](CDialog& d) {
-            if (&d == &modal)
-                GetParam().act(modal);
-        });
-        QTimer safety;
-        safety.setSingleShot(true);
-        QObject::connect(&safety, &QTimer::timeout, [&] { modal.EndDialog(kStuck); });
-        safety.start(10000);
-        result = modal.DoModal();
+        result = RunModal(modal, [&](CDialog&) { GetParam().act(modal); });
         app.m_pMainWnd = nullptr;
     }
-    EXPECT_NE(result, kStuck) << "the dialog did not end";
+    EXPECT_NE(result, kStuckModalResult) << "the dialog did not end";
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Memory error");
     EXPECT_EQ(testenv::ReadFile(OptionFile()), optionsBefore);

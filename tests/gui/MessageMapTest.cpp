@@ -1,9 +1,9 @@
 // Message maps: the most derived entry wins, bases are searched next, commands that no
 // window entry takes reach the application object, and a tab control gets its own
 // selection change back as a reflected notification.
-#include "platform/CDialog.h"
-#include "platform/CTabCtrl.h"
-#include "platform/CWinApp.h"
+#include "platform/qt/CDialog.h"
+#include "platform/qt/CTabCtrl.h"
+#include "platform/qt/CWinApp.h"
 #include "platform/qt/TabControlWidget.h"
 #include "res/ResourceIds.h"
 
@@ -20,7 +20,6 @@ constexpr UINT kBothCommand = 100;   // in the base and the derived map
 constexpr UINT kBaseCommand = 101;   // in the base map only
 constexpr UINT kAppCommand = 102;    // in the application's map only
 constexpr UINT kNobodyCommand = 103; // in no map
-constexpr UINT kBaseMessage = WM_USER + 1;
 
 class RoutingApp : public CWinApp {
 public:
@@ -40,17 +39,14 @@ class BaseWindow : public CWnd {
 protected:
     void OnBoth() { g_calls.push_back("base both"); }
     void OnBase() { g_calls.push_back("base only"); }
-    LRESULT OnBaseMessage(WPARAM wParam, LPARAM lParam) {
-        g_calls.push_back("base message");
-        return static_cast<LRESULT>(wParam + lParam);
-    }
+    void OnTimer(UINT_PTR id) { g_calls.push_back("base timer " + std::to_string(id)); }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(BaseWindow, CWnd)
 ON_COMMAND(kBothCommand, OnBoth)
 ON_COMMAND(kBaseCommand, OnBase)
-ON_MESSAGE(kBaseMessage, OnBaseMessage)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 class DerivedWindow : public BaseWindow {
@@ -80,8 +76,8 @@ TEST_F(MessageMapTest, MostDerivedEntryWinsOverTheBaseAndTheApplication) {
 
 TEST_F(MessageMapTest, BaseEntriesServeWhatTheDerivedMapLacks) {
     window.SendMessage(WM_COMMAND, kBaseCommand, 0);
-    EXPECT_EQ(window.SendMessage(kBaseMessage, 40, 2), 42);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"base only", "base message"}));
+    window.SendMessage(WM_TIMER, 42, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"base only", "base timer 42"}));
 }
 
 TEST_F(MessageMapTest, MenuCommandWithoutWindowEntryReachesTheApplication) {

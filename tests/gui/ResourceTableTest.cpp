@@ -1,9 +1,9 @@
 // The window layer builds from whatever table it is handed: a table of its own here, none at
 // all, and the program's again afterwards.
-#include "platform/CDialog.h"
+#include "platform/qt/ResourceTable.h"
 #include "platform/CString.h"
-#include "platform/ResourceTypes.h"
 #include "platform/WinStyles.h"
+#include "platform/qt/CDialog.h"
 #include "res/Resources.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include "res/ResourceIds.h"
 #include "support/RecordingPorts.h"
 #include "support/RecordingSound.h"
+#include "support/SafetyTimer.h"
 #include "support/TestEnvironment.h"
 #include "support/TestRegistry.h"
 
@@ -129,12 +130,10 @@ TEST_F(Screenshots, AllowedPageWithAddresses) {
 TEST_F(Screenshots, AboutBox) {
     CAboutDlg about;
     QImage image;
-    auto previous = CDialog::SetModalHookForTesting([&](CDialog& shown) {
+    RunModal(about, [&](CDialog& shown) {
         image = Shoot(shown.Widget(), "about-box.png");
         shown.EndDialog(IDOK);
     });
-    about.DoModal();
-    CDialog::SetModalHookForTesting(std::move(previous));
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(Colours(image), 8);
 }

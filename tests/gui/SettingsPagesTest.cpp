@@ -3,10 +3,10 @@
 #include "support/SettingsDialogFixture.h"
 
 #include "pages/CStatsPage.h"
-#include "platform/CFileDialog.h"
-#include "platform/ResourceTypes.h"
-#include "platform/Sound.h"
 #include "platform/WinStyles.h"
+#include "platform/qt/CFileDialog.h"
+#include "platform/qt/ResourceTable.h"
+#include "platform/qt/Sound.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The tray icon on a recording notification area: the add request and its record, the
 // version test, the icon changes and the removal, the callback's identifier test and the
 // left-button show and hide.
-#include "platform/CWinApp.h"
-#include "platform/User.h"
 #include "platform/Version.h"
+#include "platform/qt/CWinApp.h"
+#include "platform/qt/User.h"
 #include "res/ResourceIds.h"
 #include "support/FakeVersion.h"
 #include "support/NotifyAreaRecorder.h"

@@ -1,9 +1,9 @@
 // The tray menu as a right click builds it: items, order, command ids, captions and the
 // toolbar images of the current state; the command chosen reaching the owner; menus and
 // toolbars that cannot be loaded; and the pictures of the toolbar strips and the icons.
-#include "platform/CWinApp.h"
-#include "platform/Toolbar.h"
-#include "platform/User.h"
+#include "platform/qt/CWinApp.h"
+#include "platform/qt/Toolbar.h"
+#include "platform/qt/User.h"
 #include "res/ResourceIds.h"
 #include "support/NotifyAreaRecorder.h"
 #include "support/UiHookGuards.h"

@@ -1,17 +1,17 @@
 // Window timers by id, and the nested loops of modal dialogs and message boxes, which
 // must keep serving every window's timers as the program's only loop does.
-#include "platform/CDialog.h"
-#include "platform/CWinApp.h"
-#include "platform/User.h"
+#include "platform/qt/CDialog.h"
+#include "platform/qt/CWinApp.h"
+#include "platform/qt/User.h"
 #include "res/ResourceIds.h"
 #include "support/EventPump.h"
+#include "support/SafetyTimer.h"
 #include "support/UiHookGuards.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -19,8 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr int kStuck = 99; // the result of a dialog that a safety timer had to end
 
 // A window that counts its ticks per timer id and runs an optional action on each.
 class TickingWindow : public CWnd {
@@ -104,11 +102,7 @@ TEST_F(WindowTimerTest, ModalDialogLoopServesAnotherWindowsTimers) {
         }
     };
     window.SetTimer(1, 10);
-    QTimer safety; // ends a stuck test instead of hanging it
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [&] { modal.EndDialog(kStuck); });
-    safety.start(10000);
-    EXPECT_EQ(modal.DoModal(), IDOK);
+    EXPECT_EQ(RunModal(modal), IDOK);
     EXPECT_TRUE(endedByTick);
     EXPECT_FALSE(modal.IsModalRunning());
     EXPECT_EQ(modal.m_hWnd, nullptr) << "DoModal destroys its window";
@@ -124,14 +118,11 @@ TEST_F(WindowTimerTest, MessageBoxLoopServesTimers) {
                 box->accept();
     };
     window.SetTimer(1, 10);
-    QTimer safety;
-    safety.setSingleShot(true);
-    QObject::connect(&safety, &QTimer::timeout, [] {
+    SafetyTimer safety([] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w))
                 box->reject();
     });
-    safety.start(10000);
     EXPECT_EQ(MessageBoxA(window.m_hWnd, "Memory error", "caption", MB_OK), IDOK);
     EXPECT_GE(window.ticks[1], 3) << "the box closed before the timer could have closed it";
 }

@@ -1,8 +1,8 @@
 // Taking a window title for a window about to be made: one step with the check that no
 // window has it, held until the window that gets the title takes it over and ends.
-#include "platform/CWnd.h"
-#include "platform/User.h"
 #include "platform/WindowTitleLock.h"
+#include "platform/qt/CWnd.h"
+#include "platform/qt/User.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,8 @@
 #include "mainwnd/CMainDlg.h"
 #include "pages/CAllowedPage.h"
 #include "pages/CGeneralPage.h"
-#include "platform/CDialog.h"
+#include "platform/qt/CDialog.h"
+#include "platform/qt/ResourceTable.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "mainwnd/CMainDlg.h"
-#include "platform/CWinApp.h"
 #include "platform/Registry.h"
+#include "platform/qt/CWinApp.h"
 #include "res/ResourceIds.h"
 #include "support/NotifyAreaRecorder.h"
 #include "support/RecordPeer.h"

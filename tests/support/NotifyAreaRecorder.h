@@ -2,7 +2,7 @@
 // answers with a scripted result. Installed for its lifetime.
 #pragma once
 
-#include "platform/ShellNotify.h"
+#include "platform/qt/ShellNotify.h"
 
 #include <cstring>
 #include <string>

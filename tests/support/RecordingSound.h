@@ -2,7 +2,7 @@
 // plays nothing. Installed for its lifetime.
 #pragma once
 
-#include "platform/Sound.h"
+#include "platform/qt/Sound.h"
 
 #include <optional>
 #include <ostream>

@@ -1,3 +1,4 @@
+#include "platform/qt/ResourceTable.h"
 #include "res/Resources.h"
 
 #include <gtest/gtest.h>

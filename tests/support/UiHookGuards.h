@@ -1,9 +1,9 @@
 // Test hooks of the window layer, installed for one scope and put back on every way out.
 #pragma once
 
-#include "platform/CDialog.h"
-#include "platform/CMenu.h"
-#include "platform/User.h"
+#include "platform/qt/CDialog.h"
+#include "platform/qt/CMenu.h"
+#include "platform/qt/User.h"
 
 #include <string>
 #include <vector>

@@ -83,29 +83,6 @@ TEST(CStdioFileTest, ReadStringAtTheEndEmptiesTheLine) {
     EXPECT_TRUE(line.IsEmpty());
 }
 
-TEST(CStdioFileTest, WriteStringTranslatesLineEndsOnlyInTextMode) {
-    {
-        CStdioFile text;
-        ASSERT_TRUE(
-            text.Open(TestFile().c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText));
-        EXPECT_TRUE(text.WriteString("a\nb\r\n"));
-    }
-    EXPECT_EQ(testenv::ReadFile(TestFile()), "a\r\nb\r\r\n");
-    {
-        CStdioFile binary;
-        ASSERT_TRUE(binary.Open(TestFile().c_str(),
-                                CFile::modeCreate | CFile::modeWrite | CFile::typeBinary));
-        EXPECT_TRUE(binary.WriteString("a\nb\n"));
-    }
-    EXPECT_EQ(testenv::ReadFile(TestFile()), "a\nb\n");
-}
-
-TEST(CStdioFileTest, WriteStringReportsAFullDevice) {
-    CStdioFile full;
-    ASSERT_TRUE(full.Open("/dev/full", CFile::modeWrite | CFile::typeText));
-    EXPECT_FALSE(full.WriteString("line\n"));
-}
-
 TEST(CStdioFileTest, ReadAheadDoesNotMoveTheFilePosition) {
     ASSERT_TRUE(testenv::WriteFile(TestFile(), "first\r\nsecond\r\nthird\r\n"));
     CStdioFile file;
@@ -117,11 +94,11 @@ TEST(CStdioFileTest, ReadAheadDoesNotMoveTheFilePosition) {
     ASSERT_EQ(file.Read(raw, 6), 6u);
     EXPECT_EQ(std::string(raw, 6), "second");
     // Writing after a read lands right after what was handed out, not after the read-ahead.
-    ASSERT_TRUE(file.WriteString("!!"));
+    ASSERT_TRUE(file.Write("!!", 2));
     ASSERT_TRUE(file.ReadString(line));
     EXPECT_EQ(line, "third");
     EXPECT_EQ(file.SeekToEnd(), 22u);
-    ASSERT_TRUE(file.WriteString("fourth\n"));
+    ASSERT_TRUE(file.Write("fourth\r\n", 8));
     file.Close();
     EXPECT_EQ(testenv::ReadFile(TestFile()), "first\r\nsecond!!third\r\nfourth\r\n");
 }

@@ -7,9 +7,7 @@ TEST(CStringTest, SubstringsClampLikeTheFramework) {
     EXPECT_EQ(s.Mid(20), CString("abc"));
     EXPECT_TRUE(s.Mid(200).IsEmpty());
     EXPECT_EQ(s.Left(3), CString("[09"));
-    EXPECT_EQ(s.Mid(1, 2), CString("09"));
     EXPECT_EQ(s.ReverseFind(':'), 18);
-    EXPECT_EQ(s.Find("killed"), 11);
 }
 
 TEST(CStringTest, FormatAndCountBytesNotCharacters) {

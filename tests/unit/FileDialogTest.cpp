@@ -1,4 +1,4 @@
-#include "platform/CFileDialog.h"
+#include "platform/qt/CFileDialog.h"
 
 #include "support/TestEnvironment.h"
 

@@ -83,9 +83,9 @@ struct Pipe {
 // Outcome of a zero-time wait on "VarnelMutex" made by another process.
 enum Probe { ProbeAcquired = 0, ProbeTimedOut = 1, ProbeAbandoned = 2, ProbeFailed = 3 };
 
-int ProbeFromOtherProcess(const char* name = "VarnelMutex") {
-    return WaitChild(ForkChild([name] {
-        HANDLE h = CreateMutexA(nullptr, FALSE, name);
+int ProbeFromOtherProcess() {
+    return WaitChild(ForkChild([] {
+        HANDLE h = CreateMutexA(nullptr, FALSE, "VarnelMutex");
         if (!h)
             return static_cast<int>(ProbeFailed);
         DWORD r = WaitForSingleObject(h, 0);
@@ -122,7 +122,7 @@ struct UmaskGuard {
 
 TEST(KernelSectionTest, CreatedOnceThenOpenedUnchanged) {
     UmaskGuard umask(0); // the mode must not depend on the caller's umask
-    SetLastError(ERROR_ALREADY_EXISTS);
+    ASSERT_EQ(CreateMutexA(nullptr, FALSE, ""), nullptr); // leaves an error behind
     HANDLE created =
         CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 216, "Varnel");
     ASSERT_NE(created, nullptr);
@@ -211,6 +211,9 @@ TEST(KernelHandleTest, RefusesBadHandlesNamesAndViews) {
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << name;
         EXPECT_EQ(CreateMutexA(nullptr, FALSE, name), nullptr) << name;
     }
+    EXPECT_EQ(CreateMutexA(nullptr, FALSE, nullptr), nullptr);
+    EXPECT_EQ(CreateMutexA(nullptr, TRUE, "OwnedMutex"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 0, "Zero"),
               nullptr);
     EXPECT_EQ(Entries(testenv::Root()), before);
@@ -412,23 +415,6 @@ TEST(KernelMutexTest, RecursiveForItsOwnerAndTimedForOthers) {
     EXPECT_TRUE(CloseHandle(mutex));
 }
 
-TEST(KernelMutexTest, InitialOwnerHoldsANewMutexButNotAnExistingOne) {
-    HANDLE first = CreateMutexA(nullptr, TRUE, "OwnedMutex");
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(ProbeFromOtherProcess("OwnedMutex"), ProbeTimedOut);
-    EXPECT_TRUE(ReleaseMutex(first));
-    EXPECT_EQ(ProbeFromOtherProcess("OwnedMutex"), ProbeAcquired);
-
-    // Opening an existing mutex never takes it, whatever the flag says.
-    EXPECT_EQ(WaitChild(ForkChild([] {
-                  HANDLE h = CreateMutexA(nullptr, TRUE, "OwnedMutex");
-                  return h && GetLastError() == static_cast<DWORD>(ERROR_ALREADY_EXISTS) ? 0 : 1;
-              })),
-              0);
-    EXPECT_EQ(ProbeFromOtherProcess("OwnedMutex"), ProbeAcquired);
-    EXPECT_TRUE(CloseHandle(first));
-}
-
 TEST(KernelMutexTest, AnOwnerThatDiesLeavesItAbandonedToTheNextCaller) {
     CSharedBlock block;
     ASSERT_TRUE(block.Create("Varnel", 216));
@@ -474,7 +460,7 @@ TEST(KernelModuleTest, ReportsTheExecutableAndTruncatesLikeWindows) {
 
     char small[6];
     std::memset(small, 'X', sizeof small);
-    SetLastError(0);
+    ASSERT_EQ(CreateMutexA(nullptr, FALSE, ""), nullptr); // leaves another error behind
     EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), sizeof small);
     EXPECT_EQ(std::string(small), exe.substr(0, sizeof small - 1));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));

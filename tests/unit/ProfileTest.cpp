@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -132,40 +131,6 @@ std::vector<ReadRow> ReadRows() {
 INSTANTIATE_TEST_SUITE_P(Files, ProfileRead, ::testing::ValuesIn(ReadRows()),
                          [](const auto& info) { return info.param.name; });
 
-struct IntRow {
-    std::string name;
-    std::optional<std::string> value; // no value: key missing
-    UINT expected;
-};
-
-class ProfileReadInt : public ::testing::TestWithParam<IntRow> {};
-
-TEST_P(ProfileReadInt, ReadsTheNumberAsAtoiDoes) {
-    const IntRow& row = GetParam();
-    std::string content = "[GENERAL]\r\n";
-    if (row.value)
-        content += "Startup=" + *row.value + "\r\n";
-    ASSERT_TRUE(testenv::WriteFile(IniPath(), content));
-    EXPECT_EQ(GetPrivateProfileIntA("GENERAL", "Startup", 7, IniPath().c_str()), row.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Values, ProfileReadInt,
-                         ::testing::ValuesIn(std::vector<IntRow>{
-                             {"Missing", std::nullopt, 7},
-                             {"Empty", "", 7},
-                             {"Plain", "12", 12},
-                             {"Negative", "-3", static_cast<UINT>(-3)},
-                             {"PlusSign", "+4", 4},
-                             {"TrailingGarbage", "5x9", 5},
-                             {"Garbage", "abc", 0},
-                             {"SignOnly", "-", 0},
-                             {"HexIsNotRead", "0x10", 0},
-                             {"Overflow", "99999999999999999999", static_cast<UINT>(INT_MAX)},
-                             {"NegativeOverflow", "-99999999999999999999",
-                              static_cast<UINT>(INT_MIN)},
-                         }),
-                         [](const auto& info) { return info.param.name; });
-
 TEST(ProfileListTest, NullKeyListsTheSectionsKeysOnceEach) {
     ASSERT_TRUE(
         testenv::WriteFile(IniPath(), "[G]\r\nA=1\r\nnoeq\r\nb=2\r\nB=3\r\n[H]\r\nC=4\r\n"));
@@ -281,7 +246,8 @@ TEST(ProfileWriteTest, WrittenValuesReadBack) {
     char buffer[256];
     GetPrivateProfileStringA("Notification", "WavFile", "", buffer, 256, IniPath().c_str());
     EXPECT_EQ(std::string(buffer), wav);
-    EXPECT_EQ(GetPrivateProfileIntA("NOTIFICATION", "SOUNDWAV", 0, IniPath().c_str()), 1u);
+    GetPrivateProfileStringA("NOTIFICATION", "SOUNDWAV", "", buffer, 256, IniPath().c_str());
+    EXPECT_EQ(std::string(buffer), "1");
 }
 
 TEST(ProfileWriteTest, ReplacesTheFileAndLeavesNoTemporary) {

@@ -1,6 +1,6 @@
 // Sound through the real ALSA backend, on devices the test sets up in an ALSA configuration
 // of its own: none at all, or a "default" device that writes every sample it gets to a file.
-#include "platform/Sound.h"
+#include "platform/qt/Sound.h"
 #include "platform/qt/SoundLibraries.h"
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"

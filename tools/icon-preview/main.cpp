@@ -6,7 +6,8 @@
 //   icon-preview THEME_PNG OUTFILE
 //
 // Runs on any Qt platform, offscreen included.
-#include "platform/User.h"
+#include "platform/qt/ResourceTable.h"
+#include "platform/qt/User.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 

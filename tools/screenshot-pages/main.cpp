@@ -9,7 +9,8 @@
 // its own XDG folders and install directory).
 #include "mainwnd/CMainDlg.h"
 #include "pages/CStatsPage.h"
-#include "platform/CWinApp.h"
+#include "platform/qt/CWinApp.h"
+#include "platform/qt/ResourceTable.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
 #include "settings/ReportLine.h"

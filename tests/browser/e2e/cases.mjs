@@ -7,9 +7,10 @@
 //   ctx.waitForSettings(predicate)   the settings the extension stored, until predicate holds
 //   ctx.waitForReports(count)        Log.txt has gained that many report lines in this case
 // A case names the page it opens, what a user (or the control centre) does there, the fate
-// of each new window in the order the page opened them, and the report lines Log.txt must
-// gain, in order. `velmora: "absent"` runs the action while no velmora runs and starts it
-// afterwards.
+// of each popup in the order the page opened them (see runner.mjs), and the report lines
+// Log.txt must gain, in order; `returned`, when given, is what the page's window.open calls
+// returned ("null" or "window"). `velmora: "absent"` runs the action while no velmora runs and
+// starts it afterwards.
 
 import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -41,23 +42,25 @@ export const CASES = [
             await page.click("#popup");
             await page.click("#popup");
         },
-        popups: ["closed", "closed"],
+        // The first case of a run: the page may not have heard from the worker yet.
+        popups: ["blocked", "blocked"],
         reports: (site, id) => [popup(site, id, 0), popup(site, id, 1)],
     },
     {
         id: "click",
-        name: "a popup from a click handler is closed and reported",
+        name: "a popup from a click handler is refused in the page: null, no window, no request; reported",
         page: opener,
         act: ({ page }) => page.click("#popup"),
-        popups: ["closed"],
+        popups: [{ fate: "refused", url: (site, id) => popup(site, id) }],
+        returned: ["null"],
         reports: (site, id) => [popup(site, id)],
     },
     {
         id: "load",
-        name: "a popup opened while the page loads is closed and reported",
+        name: "a popup opened while the page loads (before its settings are read) is closed and reported",
         page: (site, id) => `${site.a}/at-load.html?case=${id}`,
         act: async () => {},
-        popups: ["closed"],
+        popups: ["blocked"],
         reports: (site, id) => [popup(site, id)],
     },
     {
@@ -65,31 +68,31 @@ export const CASES = [
         name: "an about:blank popup is reported as the opener's address",
         page: opener,
         act: ({ page }) => page.click("#blank"),
-        popups: ["closed"],
+        popups: ["refused"],
         reports: (site, id) => [opener(site, id)],
     },
     {
         id: "frame",
-        name: "a popup from a cross-origin frame is closed and reported",
+        name: "a popup from a cross-origin frame is refused and reported",
         page: (site, id) => `${site.a}/frame-host.html?case=${id}`,
         act: ({ page }) => page.click("#frame"),
-        popups: ["closed"],
+        popups: [{ fate: "refused", url: (site, id) => `${site.b}/popup/${id}/0` }],
         reports: (site, id) => [`${site.b}/popup/${id}/0`],
     },
     {
         id: "scripted-link",
-        name: "a script's click on a target=_blank link is closed and reported",
+        name: "a script's click on a target=_blank link in no document is refused and reported",
         page: opener,
         act: ({ page }) => page.click("#scripted-link"),
-        popups: ["closed"],
+        popups: [{ fate: "refused", url: (site, id) => popup(site, id) }],
         reports: (site, id) => [popup(site, id)],
     },
     {
         id: "scripted-submit",
-        name: "a script's form submit into a new window is closed and reported",
+        name: "a script's form submit into a new window is refused and reported",
         page: opener,
         act: ({ page }) => page.click("#scripted-submit"),
-        popups: ["closed"],
+        popups: [{ fate: "refused", url: (site, id) => popup(site, id) }],
         reports: (site, id) => [popup(site, id)],
     },
     {
@@ -136,7 +139,8 @@ export const CASES = [
             await page.click("#popup");
             await page.keyUp("Control");
         },
-        popups: [{ fate: "open", url: (site, id) => popup(site, id, 0) }, "closed"],
+        popups: [{ fate: "open", url: (site, id) => popup(site, id, 0) }, "refused"],
+        returned: ["window", "null"],
         reports: (site, id) => [popup(site, id, 1)],
     },
     {
@@ -160,7 +164,7 @@ export const CASES = [
             await waitForSettings(blockingOn);
             await page.click("#popup");
         },
-        popups: [{ fate: "open", url: (site, id) => popup(site, id, 0) }, "closed"],
+        popups: [{ fate: "open", url: (site, id) => popup(site, id, 0) }, "blocked"],
         reports: (site, id) => [popup(site, id, 1)],
     },
     {
@@ -181,7 +185,7 @@ export const CASES = [
             await waitForSettings((s) => blockingOn(s) && s.allowed.includes(newlyAllowed(site)));
             await page.click("#newly-allowed");
         },
-        popups: ["closed", { fate: "open", url: (site, id) => popup(site, id, 1, "newly-allowed") }],
+        popups: ["refused", { fate: "open", url: (site, id) => popup(site, id, 1, "newly-allowed") }],
         reports: (site, id) => [popup(site, id, 0, "newly-allowed")],
     },
     {
@@ -207,11 +211,81 @@ export const CASES = [
     },
     {
         id: "burst",
-        name: "20 popups in a burst give 20 lines in order",
+        name: "20 popups in a burst are refused and give 20 lines in order",
         page: opener,
         act: ({ page }) => page.click("#burst"),
-        popups: Array(20).fill("closed"),
+        popups: Array(20).fill("refused"),
         reports: (site, id) => Array.from({ length: 20 }, (_, n) => popup(site, id, n)),
+    },
+    {
+        id: "allowed-page",
+        name: "a popup from a page whose address is allowed stays open",
+        page: (site, id) => `${site.a}/allowed/opener.html?case=${id}`,
+        act: ({ page }) => page.click("#popup"),
+        popups: [{ fate: "open", url: (site, id) => popup(site, id) }],
+        returned: ["window"],
+        reports: () => [],
+    },
+    {
+        id: "allowed-page-frame",
+        name: "a popup from a cross-origin frame on an allowed page stays open",
+        page: (site, id) => `${site.a}/allowed/frame-host.html?case=${id}`,
+        act: ({ page }) => page.click("#frame"),
+        popups: [{ fate: "open", url: (site, id) => `${site.b}/popup/${id}/0` }],
+        reports: () => [],
+    },
+    {
+        id: "document-link",
+        name: "a script's click on a link in the document is closed (as the page loads) or refused",
+        page: (site, id) => `${site.a}/document-link.html?case=${id}`,
+        act: ({ page }) => page.click("#dispatch"),
+        popups: ["blocked", { fate: "refused", url: (site, id) => popup(site, id, 1) }],
+        reports: (site, id) => [popup(site, id, 0), popup(site, id, 1)],
+    },
+    {
+        id: "swap",
+        name: "a link swapped to another site as it is pressed is closed and reported",
+        page: (site, id) => `${site.a}/links.html?trick=swap&case=${id}`,
+        act: async ({ page }) => {
+            await page.click("#swap-pointer");
+            await page.click("#swap-mouse");
+        },
+        popups: ["closed", "closed"],
+        reports: (site, id) => [`${site.b}/popup/${id}/0`, `${site.b}/popup/${id}/1`],
+    },
+    {
+        id: "overlay",
+        name: "a nearly transparent link over the page is closed and reported",
+        page: (site, id) => `${site.a}/links.html?trick=overlay&case=${id}`,
+        act: ({ page }) => page.click("#under"),
+        popups: ["closed"],
+        reports: (site, id) => [`${site.b}/popup/${id}/0`],
+    },
+    {
+        id: "empty-overlay",
+        name: "an empty link laid over the page is closed and reported",
+        page: (site, id) => `${site.a}/links.html?trick=empty-overlay&case=${id}`,
+        act: ({ page }) => page.click("#under"),
+        popups: ["closed"],
+        reports: (site, id) => [`${site.b}/popup/${id}/0`],
+    },
+    {
+        id: "real-links",
+        name: "links given their address at load, on hover, on press to this site, and a card's stay open",
+        page: (site, id) => `${site.a}/links.html?trick=real&case=${id}`,
+        act: async ({ page }) => {
+            await page.click("#at-load");
+            await page.click("#on-hover");
+            await page.click("#tracked");
+            await page.click("#card-text");
+        },
+        popups: [
+            { fate: "open", url: (site) => `${site.a}/landing/at-load` },
+            { fate: "open", url: (site) => `${site.a}/landing/on-hover` },
+            { fate: "open", url: (site) => `${site.a}/redirect?to=${encodeURIComponent(`${site.b}/landing/elsewhere`)}` },
+            { fate: "open", url: (site) => `${site.a}/landing/card` },
+        ],
+        reports: () => [],
     },
 ];
 

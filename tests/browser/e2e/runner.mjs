@@ -6,10 +6,12 @@ import { isDeepStrictEqual } from "node:util";
 import { CASES } from "./cases.mjs";
 
 export const BOUND_MS = 10000;
-// How long a window must survive to count as left open: well past the extension's wait for
-// a late click message (100 ms) and its checks.
+// How long a window must survive to count as left open, and how long after the case's
+// actions a window may still appear: well past the extension's wait for a late click
+// message (100 ms) and its checks.
 export const SETTLE_MS = 800;
 export const VELMORA_POLL_MS = 1000;
+const PAGES_HEAR_MS = 300;
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -46,6 +48,9 @@ export async function runCase(testCase, { driver, velmora, site }) {
             }).catch((error) => {
                 throw new Error(`${error.message}; last stored: ${JSON.stringify(last)}`);
             });
+            // The pages' content scripts hear of a change from the storage's change event, a
+            // moment after it is stored.
+            await sleep(PAGES_HEAR_MS);
         },
         // Velmora takes one report per poll, once a second.
         waitForReports: (count) => until(`${count} report lines`,
@@ -60,26 +65,43 @@ export async function runCase(testCase, { driver, velmora, site }) {
     ctx.page = page;
     try {
         await testCase.act(ctx);
+        const acted = Date.now();
+        // A fate: "open", "closed" (a window, closed), "refused" (no window at all) or
+        // "blocked" (refused or closed: which one depends on whether the page had its
+        // settings yet).
         const fates = testCase.popups.map((p) => (typeof p === "string" ? { fate: p } : p));
+        const count = (...kinds) => fates.filter((f) => kinds.includes(f.fate)).length;
+        const least = count("open", "closed");
+        const most = least + count("blocked");
+        const kept = fates.filter((f) => f.fate === "open");
         // The windows in the order the pages opened them, as the browser last told of them.
         const windows = () => driver.popupsSince(started);
-        await until(`${fates.length} new windows`, () => windows().length >= fates.length);
-        await until("the popups to be closed", () =>
-            fates.every((f, i) => f.fate !== "closed" || windows()[i].destroyedAt !== null));
-        const latest = Math.max(...windows().map((w) => w.createdAt));
+        await until(`${least} new windows`, () => windows().length >= least);
+        const latest = Math.max(acted, ...windows().map((w) => w.createdAt));
         await sleep(Math.max(0, latest + SETTLE_MS - Date.now()));
-        assert.equal(windows().length, fates.length, "number of new windows");
-        for (const [i, f] of fates.entries()) {
-            if (f.fate !== "open")
-                continue;
-            assert.equal(windows()[i].destroyedAt, null, `window ${i} (${windows()[i].url}) was closed`);
-            // A window starts with no address; the browser tells it once it has committed.
-            await until(`window ${i}'s address`, () => !["", "about:blank"].includes(windows()[i].url))
-                .catch(() => {});
-            assert.equal(windows()[i].url, f.url(site, id), `window ${i}'s address`);
-        }
-        for (const w of windows().filter((w) => w.destroyedAt === null))
+        await until("the popups to be closed", () =>
+            windows().filter((w) => w.destroyedAt === null).length <= kept.length);
+        const made = windows().length;
+        assert.ok(made >= least && made <= most,
+            `number of new windows: ${made}, expected ${least === most ? least : `${least} to ${most}`}`);
+        const alive = windows().filter((w) => w.destroyedAt === null);
+        assert.equal(alive.length, kept.length, "windows left open");
+        // A window starts with no address; the browser tells it once it has committed.
+        await until("the open windows' addresses", () => alive.every((w) => !["", "about:blank"].includes(w.url)))
+            .catch(() => {});
+        assert.deepEqual(alive.map((w) => w.url).sort(), kept.map((f) => f.url(site, id)).sort(),
+            "the open windows' addresses");
+        for (const w of alive)
             await driver.closeWindow(w.targetId);
+        // A refused popup's address never reached its server.
+        for (const f of fates.filter((f) => f.fate === "refused" && f.url)) {
+            const address = f.url(site, id);
+            assert.ok(!site.requested(address), `the server was asked for the refused popup ${address}`);
+        }
+        if (testCase.returned) {
+            assert.deepEqual(await page.evaluate("window.velmoraReturned ?? []"), testCase.returned,
+                "what window.open returned");
+        }
 
         if (testCase.velmora === "absent") {
             // With StartWithIE=0 nothing may start velmora meanwhile, so nothing is logged.

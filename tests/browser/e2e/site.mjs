@@ -6,15 +6,26 @@ const STYLE = "<style>body{margin:0;font:14px sans-serif} .c{display:block;width
 
 function controls() {
     // Each control opens the next numbered popup of the case, so that two clicks give two
-    // addresses; window.velmoraOpens keeps when the page asked for each window.
+    // addresses; window.velmoraOpens keeps when the page asked for each window,
+    // window.velmoraOpenMs how long each window.open took to return and
+    // window.velmoraReturned what it returned.
     return `
 <script>
   const params = new URLSearchParams(location.search);
   const id = params.get("case") || "none";
   let next = 0;
   window.velmoraOpens = [];
+  window.velmoraReturned = [];
   function popupUrl(kind) { return "/" + kind + "/" + id + "/" + (next++); }
-  function openPopup(kind) { window.velmoraOpens.push(Date.now()); return window.open(popupUrl(kind)); }
+  window.velmoraOpenMs = [];
+  function openPopup(kind) {
+    window.velmoraOpens.push(Date.now());
+    const started = performance.now();
+    const w = window.open(popupUrl(kind));
+    window.velmoraOpenMs.push(performance.now() - started);
+    window.velmoraReturned.push(w === null ? "null" : "window");
+    return w;
+  }
   function openBlank() {
     window.velmoraOpens.push(Date.now());
     const w = window.open("");
@@ -48,12 +59,53 @@ function controls() {
 <a class=c id=plain-link href="/landing/plain">a plain link</a>`;
 }
 
-function page(body) {
-    return `<!doctype html><html><head><meta charset=utf-8>${STYLE}</head><body>${body}</body></html>`;
+// Links that tricks and real pages change under the user, each on its page: the ad's
+// address is on the other origin (`b`), a different site from 127.0.0.1.
+function linkPage(trick, id, b) {
+    const ad = (n) => `${b}/popup/${encodeURIComponent(id)}/${n}`;
+    switch (trick) {
+    case "swap":
+        return `<a class=c id=swap-pointer href="/landing/pointer" target=_blank>swapped as the pointer goes down</a>
+<a class=c id=swap-mouse href="/landing/mouse" target=_blank>swapped as the mouse button goes down</a>
+<script>
+  document.getElementById("swap-pointer").addEventListener("pointerdown", function () { this.href = "${ad(0)}"; });
+  document.getElementById("swap-mouse").addEventListener("mousedown", function () { this.href = "${ad(1)}"; });
+</script>`;
+    case "overlay":
+        return `<button class=c id=under>the page under a nearly transparent link</button>
+<div style="position:fixed;inset:0;opacity:0.01"><a href="${ad(0)}" target=_blank
+ style="display:block;width:100%;height:100%;font-size:40px">advert</a></div>`;
+    case "empty-overlay":
+        return `<button class=c id=under>the page under an empty link</button>
+<a href="${ad(0)}" target=_blank style="position:fixed;inset:0"></a>`;
+    case "real":
+        return `<style>.card{position:relative;width:320px;height:90px;border:1px solid #888}
+ .card a::after{content:"";position:absolute;inset:0}</style>
+<a class=c id=at-load target=_blank>given its address at load</a>
+<a class=c id=on-hover href="#" target=_blank>given its address on hover</a>
+<a class=c id=tracked href="${b}/landing/elsewhere" target=_blank>rewritten on press to a redirect here</a>
+<div class=card><p id=card-text>a card whose link's box covers it</p><a href="/landing/card" target=_blank>read more</a></div>
+<script>
+  document.getElementById("at-load").href = "/landing/at-load";
+  document.getElementById("on-hover").addEventListener("mouseover", function () { this.href = "/landing/on-hover"; });
+  document.getElementById("tracked").addEventListener("mousedown", function () {
+    this.href = "/redirect?to=" + encodeURIComponent(this.href);
+  });
+</script>`;
+    default:
+        return "<p>no such trick</p>";
+    }
+}
+
+// `head`: a script to run as early as a page's script can (before the extension's content
+// scripts have read their settings).
+function page(body, head = "") {
+    return `<!doctype html><html><head><meta charset=utf-8>${head}${STYLE}</head><body>${body}</body></html>`;
 }
 
 export class Site {
     #servers = [];
+    #requested = new Set();
 
     // a: http://127.0.0.1:<port>; b: http://localhost:<port>
     a = "";
@@ -83,19 +135,50 @@ export class Site {
         });
     }
 
+    // Whether a page of the site was asked for (its whole address).
+    requested(address) {
+        return this.#requested.has(new URL(address).href);
+    }
+
     #serve(request, response) {
         const url = new URL(request.url, "http://x");
+        this.#requested.add(new URL(request.url, `http://${request.headers.host}`).href);
         const id = url.searchParams.get("case") ?? "none";
         let body;
         switch (url.pathname) {
         case "/opener.html":
+        case "/allowed/opener.html":
             body = page(controls());
+            break;
+        case "/links.html":
+            body = page(linkPage(url.searchParams.get("trick"), id, this.b));
+            break;
+        case "/document-link.html":
+            // A script's click on a link in the document: one as the page begins to load,
+            // one later.
+            body = page(`<a class=c id=in-document-later href="/popup/${encodeURIComponent(id)}/1" target=_blank>a link</a>
+<button class=c id=dispatch onclick="document.getElementById('in-document-later')
+  .dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }))">a script's click</button>`,
+            `<script>window.velmoraOpens = [Date.now()];
+  const link = document.createElement("a");
+  link.href = "/popup/${encodeURIComponent(id)}/0";
+  link.target = "_blank";
+  link.textContent = "a link";
+  document.documentElement.append(link);
+  link.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));</script>`);
+            break;
+        case "/frame-at-load.html":
+            // Each click adds a frame of this origin that opens a popup while it loads.
+            body = page(`<button class=c id=add-frame onclick="const frame = document.createElement('iframe');
+  frame.src = '/at-load.html?case=${encodeURIComponent(id)}-' + document.querySelectorAll('iframe').length;
+  document.body.append(frame)">add a frame</button>`);
             break;
         case "/at-load.html":
             body = page(`<p>opens a popup while it loads</p>
 <script>window.velmoraOpens = [Date.now()]; window.open("/popup/${encodeURIComponent(id)}/0");</script>`);
             break;
         case "/frame-host.html":
+        case "/allowed/frame-host.html":
             body = page(`<iframe id=frame style="border:0;width:320px;height:120px"
  src="${this.b}/frame.html?case=${encodeURIComponent(id)}"></iframe>`);
             break;

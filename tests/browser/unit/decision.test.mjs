@@ -1,9 +1,9 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import {
-    decide, entryMatches, normalizeSettings, reportAddress, suspendKeyHeld,
-} from "../../../browser/extension/decision.js";
+import "../../../browser/extension/decision.js";
+
+const { decide, entryMatches, normalizeSettings, reportAddress, suspendKeyHeld } = globalThis.velmoraDecision;
 
 describe("allowed list entries", () => {
     // [name, entry, address, expected]

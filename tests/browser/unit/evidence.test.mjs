@@ -1,7 +1,9 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { EvidenceBook } from "../../../browser/extension/evidence.js";
+import "../../../browser/extension/evidence.js";
+
+const { EvidenceBook, linkFollowsPress } = globalThis.velmoraEvidence;
 
 const TAB = 7;
 const LINK = "http://a.example/page";
@@ -65,4 +67,33 @@ describe("modifier keys", () => {
         book.noteModifiers(TAB, { ctrl: "yes", shift: 1, alt: true });
         assert.deepEqual(book.modifiers(TAB), { ctrl: false, shift: false, alt: true });
     });
+});
+
+describe("whether a link changed after its press is still the user's", () => {
+    const PAGE = "https://www.search.example/results?q=shoes";
+    // [name, pressed address, address at the click, page addresses, expected]
+    const cases = [
+        ["unchanged", "https://shop.example/a", "https://shop.example/a", [PAGE], true],
+        ["to the page's own site: a click-tracking redirect", "https://shop.example/a",
+            "https://www.search.example/url?q=https%3A%2F%2Fshop.example%2Fa", [PAGE], true],
+        ["to another host of the page's site", "https://shop.example/a", "https://l.search.example/l.php?u=x", [PAGE], true],
+        ["within the pressed address's site", "https://shop.example/a", "https://cdn.shop.example/a", [PAGE], true],
+        ["to another site: the swap", "https://shop.example/a", "https://ads.example/win", [PAGE], false],
+        ["a look-alike name is another site", "https://shop.example/a", "https://search.example.ads.example/", [PAGE], false],
+        ["under a country's second level the name is the site", "https://news.example.co.uk/a",
+            "https://ads.other.co.uk/", ["https://www.example.co.uk/"], false],
+        ["under a country's second level, the same name", "https://news.example.co.uk/a",
+            "https://track.example.co.uk/r", ["https://www.example.co.uk/"], true],
+        ["one IP address is not another", "http://127.0.0.1:8000/a", "http://127.0.0.2:8000/ad", ["http://127.0.0.1:8000/"], false],
+        ["another port of the page's host is the same site", "http://127.0.0.1:8000/a", "http://127.0.0.1:9000/r",
+            ["http://127.0.0.1:8000/"], true],
+        ["to an address with no host", "https://shop.example/a", "javascript:void(0)", ["about:blank"], false],
+        ["the frame's site counts as the page's", "https://shop.example/a", "https://ads.example/r",
+            [PAGE, "https://frame.ads.example/slot"], true],
+    ];
+    for (const [name, pressed, href, pages, expected] of cases) {
+        test(name, () => {
+            assert.equal(linkFollowsPress(pressed, href, pages), expected);
+        });
+    }
 });

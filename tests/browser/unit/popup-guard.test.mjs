@@ -1,8 +1,10 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { EvidenceBook } from "../../../browser/extension/evidence.js";
+import "../../../browser/extension/evidence.js";
 import { LATE_EVIDENCE_MS, PopupGuard } from "../../../browser/extension/popup-guard.js";
+
+const { EvidenceBook } = globalThis.velmoraEvidence;
 
 const OPENER = "http://news.example/article";
 const FRAME = "http://ads.example/frame";
@@ -16,6 +18,7 @@ function world({ settings = ON, frames = { 0: OPENER, 3: FRAME }, gone = [] } = 
         clock: 0,
         removed: [],
         reports: [],
+        records: [],
         sleeps: [],
         held: new Map(),
         hold(frameId) {
@@ -38,7 +41,10 @@ function world({ settings = ON, frames = { 0: OPENER, 3: FRAME }, gone = [] } = 
                 throw new Error(`No tab with id: ${tabId}`);
             w.removed.push(tabId);
         },
-        report: (url) => w.reports.push(url),
+        report: (popup) => {
+            w.reports.push(popup.url);
+            w.records.push(popup);
+        },
         sleep: async (ms) => {
             w.sleeps.push(ms);
             w.clock += ms;
@@ -48,7 +54,8 @@ function world({ settings = ON, frames = { 0: OPENER, 3: FRAME }, gone = [] } = 
     return w;
 }
 
-const target = (tabId, url, extra = {}) => ({ sourceTabId: 1, sourceFrameId: 0, tabId, url, ...extra });
+const target = (tabId, url, extra = {}) => ({ sourceTabId: 1, sourceFrameId: 0, tabId, url, timeStamp: 5000, ...extra });
+const refusal = (url, extra = {}) => ({ sourceTabId: 1, sourceFrameId: 0, url, time: 6000, ...extra });
 
 describe("popup guard", () => {
     // [name, prepare(w), details, options, expected { reason, removed, reports, waited }]
@@ -137,5 +144,46 @@ describe("popup guard", () => {
         await w.guard.onNavigationTarget(target(10, "http://a.example/"));
         await w.guard.onNavigationTarget(target(11, "http://pop.example/"));
         assert.deepEqual(w.reports, ["http://pop.example/"]);
+    });
+
+    test("a report names the popup's source tab and frame, its time and how it was stopped", async () => {
+        const w = world();
+        w.book.noteScripted(1, "about:blank", 0);
+        await w.guard.onNavigationTarget(target(10, "about:blank", { sourceFrameId: 3 }));
+        await w.guard.onRefused(refusal("http://pop.example/"));
+        assert.deepEqual(w.records, [
+            { tabId: 1, frameId: 3, url: FRAME, time: 5000, refused: false },
+            { tabId: 1, frameId: 0, url: "http://pop.example/", time: 6000, refused: true },
+        ]);
+    });
+});
+
+describe("opens refused in the page", () => {
+    // [name, refusal, expected report]
+    const cases = [
+        ["reported as its own address", refusal("http://pop.example/"), "http://pop.example/"],
+        ["an about:blank open is reported as the opening page", refusal("about:blank"), OPENER],
+        ["an about:blank open from a frame is reported as that frame", refusal("about:blank", { sourceFrameId: 3 }), FRAME],
+        ["an about:blank open from an unknown frame is reported as the page",
+            refusal("about:blank", { sourceFrameId: 9 }), OPENER],
+    ];
+    for (const [name, details, expected] of cases) {
+        test(name, async () => {
+            const w = world();
+            assert.equal(await w.guard.onRefused(details), "refused");
+            assert.deepEqual({ removed: w.removed, reports: w.reports }, { removed: [], reports: [expected] });
+        });
+    }
+
+    test("a refusal waits behind a closed popup whose checks are still running", async () => {
+        const w = world();
+        w.book.noteScripted(1, "http://pop.example/1", 0);
+        w.hold(3);
+        const closed = w.guard.onNavigationTarget(target(10, "http://pop.example/1", { sourceFrameId: 3 }));
+        await w.guard.onRefused(refusal("http://pop.example/2"));
+        assert.deepEqual(w.reports, []);
+        w.held.get(3).release();
+        await closed;
+        assert.deepEqual(w.reports, ["http://pop.example/1", "http://pop.example/2"]);
     });
 });

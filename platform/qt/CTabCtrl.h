@@ -7,7 +7,7 @@
 class CTabCtrl : public CWnd {
 public:
     LONG InsertItem(int index, LPCSTR text);
-    int GetItemCount() const;
+    int GetItemCount() const; // tests count the tabs the dialog inserted
     int GetCurSel() const;
     int SetCurSel(int index); // previous selection, or -1
     int GetCurFocus() const;

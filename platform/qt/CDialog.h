@@ -17,6 +17,7 @@ public:
     void EndDialog(int result);
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
+    // Tests tell dialogs apart by their template and see whether a modal run is on.
     UINT TemplateId() const { return m_templateId; }
     bool IsModalRunning() const { return m_modalRunning; }
 

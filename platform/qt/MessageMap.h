@@ -2,7 +2,7 @@
 // id to a handler, searched from the most derived class to its bases.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 class CCmdTarget;
 
@@ -70,9 +70,6 @@ protected:                                                                      
             VELMORA_HANDLER(LRESULT result = 0;                                                    \
                             self->fn(reinterpret_cast<NMHDR*>(lParam), &result); return result;)   \
     }                                                                                              \
-    ,
-#define ON_MESSAGE(message, fn)                                                                    \
-    { (message), 0, 0, 0, VELMORA_HANDLER(return self->fn(wParam, lParam);) }                      \
     ,
 #define ON_WM_SYSCOMMAND()                                                                         \
     {                                                                                              \

@@ -4,8 +4,8 @@
 
 #include "CCmdTarget.h"
 #include "CRect.h"
-#include "CString.h"
-#include "WinStyles.h"
+#include "platform/CString.h"
+#include "platform/WinStyles.h"
 
 #include <memory>
 
@@ -38,7 +38,7 @@ public:
     BOOL IsWindowVisible() const;
     BOOL IsIconic() const;
     BOOL EnableWindow(BOOL enable = TRUE);
-    BOOL IsWindowEnabled() const;
+    BOOL IsWindowEnabled() const; // tests read back what EnableWindow did
     void CenterWindow();
     BOOL SetForegroundWindow();
     static const CWnd wndTop; // HWND_TOP for SetWindowPos
@@ -53,7 +53,7 @@ public:
     CWnd* GetParent() const;
     CMenu* GetSystemMenu(BOOL revert);
     HICON SetIcon(HICON icon, BOOL bigIcon);
-    HICON GetIcon(BOOL bigIcon) const;
+    HICON GetIcon(BOOL bigIcon) const; // tests read back what SetIcon did
     int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = MB_OK);
 
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void* timerProc = nullptr);
@@ -80,7 +80,6 @@ protected:
     void OnSysCommand(UINT id, LPARAM lParam);
     void OnPaint();
     void OnDestroy();
-    void OnTimer(UINT_PTR id);
 
 private:
     friend struct CWndPrivate;

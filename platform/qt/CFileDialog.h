@@ -1,8 +1,8 @@
 // The open-file dialog. The filter is written as "Name|*.ext|Name|*.ext||".
 #pragma once
 
-#include "CString.h"
-#include "WinTypes.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
 
 #include <functional>
 #include <utility>
@@ -26,6 +26,7 @@ public:
     std::intptr_t DoModal();
     CString GetPathName() const { return m_pathName; }
 
+    // What a test's hook checks the program asked for.
     const CString& DefaultExtension() const { return m_defaultExtension; }
     const CString& InitialFileName() const { return m_initialFileName; }
     const std::vector<std::pair<CString, CString>>& Filters() const { return m_filters; }

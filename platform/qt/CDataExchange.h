@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CString.h"
+#include "platform/CString.h"
 
 class CWnd;
 class CDialog;

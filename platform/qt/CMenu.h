@@ -2,8 +2,8 @@
 // items stay inspectable, so tests can check what a menu holds without showing it.
 #pragma once
 
-#include "CString.h"
-#include "WinTypes.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
 
 #include <functional>
 #include <memory>
@@ -15,7 +15,6 @@ struct MenuItem {
     UINT id = 0; // 0 for a separator or a pop-up
     CString text;
     bool separator = false;
-    bool checked = false;
     HICON image = nullptr; // small picture beside the item, or none
     std::unique_ptr<class CMenu> popup;
 };
@@ -36,10 +35,11 @@ public:
 
     CMenu* GetSubMenu(int position) const;
     UINT GetMenuItemCount() const;
-    UINT GetMenuItemID(int position) const; // 0 for a separator, 0xFFFFFFFF for a pop-up
-    CString GetMenuString(int position) const;
     const MenuItem* GetItem(int position) const;
     MenuItem* FindItemById(UINT id);
+    // Tests read a menu's items back without showing it.
+    UINT GetMenuItemID(int position) const; // 0 for a separator, 0xFFFFFFFF for a pop-up
+    CString GetMenuString(int position) const;
 
     // Shows the menu as a pop-up at a screen position; a chosen command reaches the owner as
     // a posted WM_COMMAND. Returns when the menu closes.

@@ -1,7 +1,7 @@
 // Drawing on a window while it paints itself.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 class CWnd;
 class QPainter;

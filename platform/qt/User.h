@@ -1,22 +1,16 @@
 // User-interface calls of the operating system that the product makes directly.
 #pragma once
 
-#include "CString.h"
-#include "WinTypes.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
 
 #include <functional>
 
-// Some top-level window titled exactly `title` exists (in this or any other process).
-HWND FindWindowA(LPCSTR className, LPCSTR title);
 // Finds no window titled `title` and takes the title for a window this process is about to
 // make, in one step: of several processes asking at once, exactly one gets it. FALSE when a
 // window has the title or another process took it first. The first window of this process
 // that gets the title takes the reservation over; otherwise it ends with the process.
 BOOL ReserveWindowTitle(LPCSTR title);
-BOOL SetForegroundWindow(HWND hWnd);
-BOOL IsWindowVisible(HWND hWnd);
-BOOL ShowWindow(HWND hWnd, int command);
-LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 int GetSystemMetrics(int index);
 BOOL GetCursorPos(POINT* point);

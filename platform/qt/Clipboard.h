@@ -2,15 +2,12 @@
 // (CF_TEXT, code page 936) is offered; it reaches the desktop's clipboard as Unicode text.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 #include <cstddef>
 
 constexpr UINT CF_TEXT = 1;
 
-constexpr UINT GMEM_FIXED = 0x0000;
-constexpr UINT GMEM_MOVEABLE = 0x0002;
-constexpr UINT GMEM_ZEROINIT = 0x0040;
 constexpr UINT GMEM_DDESHARE = 0x2000;
 
 // Opens the clipboard for `owner` (may be null). FALSE while it is open already, or when

@@ -1,9 +1,8 @@
 // Sounds: a wave file played by the sound system, and a tone of a given pitch.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
-constexpr DWORD SND_SYNC = 0x0000;
 constexpr DWORD SND_ASYNC = 0x0001;
 constexpr DWORD SND_NODEFAULT = 0x0002;
 constexpr DWORD SND_FILENAME = 0x00020000;
@@ -16,9 +15,6 @@ constexpr DWORD SND_FILENAME = 0x00020000;
 // SND_NODEFAULT changes nothing; named system sounds and resources (no SND_FILENAME) are
 // not supported and give FALSE. `module` is not used.
 BOOL PlaySoundA(LPCSTR sound, HINSTANCE module, DWORD flags);
-inline BOOL PlaySound(LPCSTR sound, HINSTANCE module, DWORD flags) {
-    return PlaySoundA(sound, module, flags);
-}
 
 // A sine tone of `frequency` Hz (37 to 32767) for `duration` ms on the sound device,
 // returning when it is over. Without a sound device nothing is heard; the call still takes

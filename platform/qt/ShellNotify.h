@@ -2,7 +2,7 @@
 // to the window as its callback message (wParam: identifier, lParam: the mouse message).
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 #include <memory>
 

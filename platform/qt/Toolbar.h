@@ -1,7 +1,7 @@
 // Images of a toolbar resource: one small picture per button, by command id.
 #pragma once
 
-#include "WinTypes.h"
+#include "platform/WinTypes.h"
 
 #include <utility>
 #include <vector>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "CCmdTarget.h"
-#include "CString.h"
+#include "platform/CString.h"
 
 class CWnd;
 
@@ -31,7 +31,6 @@ protected:
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 void AfxEnableControlContainer();
-int AfxMessageBox(LPCSTR text, UINT type = MB_OK);
 
 // The framework's entry point: sets up the window system (Qt's offscreen platform when there
 // is no display), turns SIGTERM, SIGINT and SIGHUP into the session's end (WM_ENDSESSION for

@@ -1,5 +1,6 @@
-#include "CString.h"
-#include "ResourceTypes.h"
+#include "ResourceTable.h"
+
+#include "platform/CString.h"
 
 namespace {
 

@@ -6,13 +6,12 @@
 
 class CListBox : public CWnd {
 public:
-    int AddString(LPCSTR text);
     int AddString(const CString& text);
     int DeleteString(UINT index); // remaining count, or LB_ERR
     void ResetContent();
     int GetCount() const;
-    int GetCurSel() const;    // LB_ERR when nothing is selected
-    int SetCurSel(int index); // -1 clears the selection; LB_ERR when out of range
+    int GetCurSel() const; // LB_ERR when nothing is selected
+    // -1 clears the selection; LB_ERR when out of range. Tests select as the user would.
+    int SetCurSel(int index);
     int GetText(int index, CString& text) const; // length, or LB_ERR
-    int GetTextLen(int index) const;
 };

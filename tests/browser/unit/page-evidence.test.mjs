@@ -1,0 +1,400 @@
+// The isolated content script in a small fake of a frame: its event listeners fed with
+// trusted and untrusted events, its answers to the page world's asks, and what it tells the
+// worker. The extension's classic scripts are run as a frame runs them, one after another
+// in one global.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { describe, test } from "node:test";
+import vm from "node:vm";
+
+const EXTENSION = new URL("../../../browser/extension/", import.meta.url);
+const SCRIPTS = ["adapter.js", "decision.js", "evidence.js", "page-evidence.js"]
+    .map((name) => [name, readFileSync(new URL(name, EXTENSION), "utf8")]);
+
+const PAGE = "http://news.example/article";
+const LINK = "http://news.example/story";
+const AD = "http://ads.example/win";
+const ON = { disabled: 0, hotkeyIndex: 1, allowed: [] };
+
+class FakeNode {
+    parentNode = null;
+    assignedSlot = null;
+}
+class Element extends FakeNode {
+    constructor(tag, { attributes = {}, style = {}, pseudo = {}, text = "", children = [] } = {}) {
+        super();
+        this.tagName = tag.toUpperCase();
+        this.attributes = { ...attributes };
+        this.style = style;
+        this.pseudo = pseudo;
+        this.text = text;
+        this.children = children;
+        for (const child of children)
+            child.parentNode = this;
+    }
+    hasAttribute(name) {
+        return name in this.attributes;
+    }
+    get textContent() {
+        return this.text + this.children.map((child) => child.textContent).join("");
+    }
+    descendants() {
+        return this.children.flatMap((child) => [child, ...child.descendants()]);
+    }
+    querySelectorAll(selector) {
+        if (selector === "*")
+            return this.descendants();
+        const tags = selector.split(",").map((tag) => tag.trim().toUpperCase());
+        return this.descendants().filter((element) => tags.includes(element.tagName));
+    }
+    querySelector(selector) {
+        return this.querySelectorAll(selector)[0] ?? null;
+    }
+}
+class HTMLAnchorElement extends Element {
+    constructor(href, options = {}) {
+        super("a", { ...options, attributes: { href, ...options.attributes } });
+    }
+    get href() {
+        return this.attributes.href;
+    }
+    set href(value) {
+        this.attributes.href = value;
+    }
+}
+class HTMLAreaElement extends HTMLAnchorElement {}
+class HTMLButtonElement extends Element {}
+class HTMLInputElement extends Element {}
+class ShadowRoot extends FakeNode {}
+
+const DEFAULT_STYLE = {
+    opacity: "1", visibility: "visible", filter: "none", backgroundImage: "none",
+    backgroundColor: "rgba(0, 0, 0, 0)", boxShadow: "none",
+    ...Object.fromEntries(["Top", "Right", "Bottom", "Left"].flatMap((side) => [
+        [`border${side}Width`, "0px"], [`border${side}Style`, "none"], [`border${side}Color`, "rgb(0, 0, 0)"],
+    ])),
+};
+
+// A frame at `url` (inside a page at `top` when that differs), with the extension's scripts
+// loaded. The storage and the worker's answer to the frame's greeting come when the test
+// says so.
+function frame({ url = PAGE, top = url } = {}) {
+    const listeners = new Map();
+    const sent = [];
+    const fromWorker = [];
+    const storageChanged = [];
+    let answerStorage;
+    let answerHello;
+    const storage = new Promise((resolve) => { answerStorage = resolve; });
+    const hello = new Promise((resolve) => { answerHello = resolve; });
+    const on = (target) => ({
+        addEventListener(type, fn) {
+            if (!target.has(type))
+                target.set(type, []);
+            target.get(type).push(fn);
+        },
+        removeEventListener(type, fn) {
+            target.set(type, (target.get(type) ?? []).filter((f) => f !== fn));
+        },
+    });
+    const windowListeners = on(listeners);
+    const context = {
+        chrome: {
+            runtime: {
+                sendMessage(message) {
+                    sent.push(message);
+                    return message.type === "hello" ? hello : Promise.resolve();
+                },
+                onMessage: { addListener: (fn) => fromWorker.push(fn) },
+            },
+            storage: {
+                local: { get: () => storage },
+                onChanged: { addListener: (fn) => storageChanged.push(fn) },
+            },
+        },
+        document: { URL: url, baseURI: url },
+        addEventListener: windowListeners.addEventListener,
+        removeEventListener: windowListeners.removeEventListener,
+        dispatchEvent(event) {
+            for (const fn of listeners.get(event.type) ?? [])
+                fn(event);
+            return true;
+        },
+        getComputedStyle: (element, pseudo) => ({
+            ...DEFAULT_STYLE,
+            content: pseudo ? "none" : "normal",
+            ...(pseudo ? element.pseudo[pseudo] : element.style),
+        }),
+        Event: class Event {
+            constructor(type) {
+                this.type = type;
+            }
+        },
+        Element, HTMLAnchorElement, HTMLAreaElement, HTMLButtonElement, HTMLInputElement, ShadowRoot,
+        URL, performance, setTimeout,
+    };
+    vm.createContext(context);
+    vm.runInContext("globalThis.window = globalThis;", context);
+    context.top = top === url ? context : {
+        get location() {
+            throw new Error("SecurityError: another origin");
+        },
+    };
+    for (const [name, source] of SCRIPTS)
+        vm.runInContext(source, context, { filename: name });
+
+    let channelListener = null;
+    const f = {
+        sent,
+        // Messages of one type the frame sent the worker, in order.
+        told: (type) => sent.filter((m) => m.type === type),
+        fire(type, event) {
+            for (const fn of listeners.get(type) ?? [])
+                fn(event);
+        },
+        async ready({ settings = ON, page = top, modifiers } = {}) {
+            answerStorage({ settings });
+            answerHello({ page, modifiers });
+            await hello;
+            await storage;
+            await new Promise((resolve) => setImmediate(resolve));
+        },
+        changeSettings(settings) {
+            for (const fn of storageChanged)
+                fn({ settings: { newValue: settings } }, "local");
+        },
+        fromWorker(message) {
+            for (const fn of fromWorker)
+                fn(message, {}, () => {});
+        },
+        // The page world's offer of its node; the frame takes the first one only.
+        offer() {
+            const channel = {
+                addEventListener(type, fn) {
+                    if (type === "velmora-open")
+                        this.listener = fn;
+                },
+                listener: null,
+            };
+            const event = { type: "velmora-hello", relatedTarget: channel, defaultPrevented: false, preventDefault() { this.defaultPrevented = true; } };
+            f.fire("velmora-hello", event);
+            channelListener ??= channel.listener;
+            return { channel, taken: event.defaultPrevented };
+        },
+        // The page world asking about one open: true when it was refused.
+        ask(url, refusable = true) {
+            const event = {
+                type: "velmora-open", detail: JSON.stringify({ url, refusable }), defaultPrevented: false,
+                preventDefault() { this.defaultPrevented = true; },
+            };
+            channelListener(event);
+            return event.defaultPrevented;
+        },
+    };
+    return f;
+}
+
+// A DOM event as the frame's listeners see it: `path` from the hit element outwards.
+function event(type, path, { trusted = true, button = 0, key = "", shift = false, ctrl = false } = {}) {
+    return {
+        type, isTrusted: trusted, button, key, shiftKey: shift, ctrlKey: ctrl, altKey: false,
+        target: path[0], composedPath: () => path,
+    };
+}
+
+// A user's left click on `hit`, inside `link`: the press, then (after `between`) the click.
+function userClick(f, hit, link, { between = () => {}, trusted = true } = {}) {
+    const path = hit === link ? [link] : [hit, link];
+    f.fire("pointerdown", event("pointerdown", path, { trusted }));
+    f.fire("mousedown", event("mousedown", path, { trusted }));
+    between();
+    f.fire("click", event("click", path, { trusted }));
+}
+
+const links = (f) => f.told("link").map(({ kind, href }) => `${kind} ${href}`);
+const marks = (f) => f.told("scripted").map(({ url }) => url);
+
+describe("which clicks on a link are the user's", () => {
+    const visible = () => new HTMLAnchorElement(LINK, { text: "a story" });
+    // [name, build() -> { hit, link, between }, expected { links, marks }]
+    const cases = [
+        ["a click on a visible link", () => ({ link: visible() }),
+            { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
+        ["a script's click is nobody's", () => ({ link: visible(), trusted: false }),
+            { links: [], marks: [] }],
+        ["an address swapped to another site after the press", () => {
+            const link = visible();
+            return { link, between: () => { link.href = AD; } };
+        }, { links: [`press ${LINK}`], marks: [AD] }],
+        ["an address changed to the page's own site (a click-tracking redirect)", () => {
+            const link = new HTMLAnchorElement("http://elsewhere.example/", { text: "result" });
+            return { link, between: () => { link.href = "http://www.news.example/url?q=elsewhere"; } };
+        }, { links: ["press http://elsewhere.example/", "click http://www.news.example/url?q=elsewhere"], marks: [] }],
+        ["an address changed within the pressed address's site", () => {
+            const link = visible();
+            return { link, between: () => { link.href = "http://cdn.news.example/story"; } };
+        }, { links: [`press ${LINK}`, "click http://cdn.news.example/story"], marks: [] }],
+        ["a fully transparent link", () => ({ link: new HTMLAnchorElement(AD, { text: "x", style: { opacity: "0" } }) }),
+            { links: [], marks: [AD] }],
+        ["a nearly transparent ancestor", () => {
+            const link = new HTMLAnchorElement(AD, { text: "x" });
+            new Element("div", { style: { opacity: "0.05" }, children: [link] });
+            return { link };
+        }, { links: [], marks: [AD] }],
+        ["faded ancestors that multiply to nearly transparent", () => {
+            const link = new HTMLAnchorElement(AD, { text: "x", style: { opacity: "0.3" } });
+            new Element("div", { style: { opacity: "0.3" }, children: [link] });
+            return { link };
+        }, { links: [], marks: [AD] }],
+        ["half faded is still seen", () => {
+            const link = new HTMLAnchorElement(LINK, { text: "x", style: { opacity: "0.5" } });
+            new Element("div", { style: { opacity: "0.5" }, children: [link] });
+            return { link };
+        }, { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
+        ["a filter that makes it transparent", () => ({ link: new HTMLAnchorElement(AD, { text: "x", style: { filter: "opacity(0)" } }) }),
+            { links: [], marks: [AD] }],
+        ["a hidden element hit inside the link", () => {
+            const hit = new Element("span", { text: "x", style: { visibility: "hidden" } });
+            return { hit, link: new HTMLAnchorElement(AD, { children: [hit] }) };
+        }, { links: [], marks: [AD] }],
+        ["an empty link laid over the page that paints nothing", () => ({ link: new HTMLAnchorElement(AD) }),
+            { links: [], marks: [AD] }],
+        ["a card's link whose box an empty ::after stretches", () => ({
+            link: new HTMLAnchorElement(LINK, { text: "Read the story", pseudo: { "::after": { content: '""' } } }),
+        }), { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
+        ["an empty link showing a background picture", () => ({
+            link: new HTMLAnchorElement(LINK, { style: { backgroundImage: 'url("logo.png")' } }),
+        }), { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
+        ["an empty link around a picture", () => ({
+            link: new HTMLAnchorElement(LINK, { children: [new Element("img")] }),
+        }), { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
+        ["an empty link with an icon in ::before", () => ({
+            link: new HTMLAnchorElement(LINK, { pseudo: { "::before": { content: '"\\f09a"' } } }),
+        }), { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
+        ["an image map's area", () => ({ link: new HTMLAreaElement(LINK) }),
+            { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
+    ];
+    for (const [name, build, expected] of cases) {
+        test(name, () => {
+            const f = frame();
+            const { link, hit = link, between, trusted } = build();
+            userClick(f, hit, link, { between, trusted });
+            assert.deepEqual({ links: links(f), marks: marks(f) }, expected);
+        });
+    }
+
+    test("an address set before the press (at load, on hover) is the one pressed", () => {
+        const f = frame();
+        const link = new HTMLAnchorElement("http://news.example/#", { text: "more" });
+        link.href = AD;
+        userClick(f, link, link);
+        assert.deepEqual(links(f), [`press ${AD}`, `click ${AD}`]);
+    });
+
+    test("an address a click handler swaps after the click is judged once the event is over", async () => {
+        const f = frame();
+        const link = new HTMLAnchorElement(LINK, { text: "a story" });
+        userClick(f, link, link);
+        link.href = AD;
+        await new Promise((resolve) => setTimeout(resolve, 5));
+        assert.deepEqual({ links: links(f), marks: marks(f) }, { links: [`press ${LINK}`, `click ${LINK}`], marks: [AD] });
+    });
+
+    test("middle click, Enter and the context menu", () => {
+        const f = frame();
+        const link = new HTMLAnchorElement(LINK, { text: "a story" });
+        f.fire("pointerdown", event("pointerdown", [link], { button: 1 }));
+        f.fire("auxclick", event("auxclick", [link], { button: 1 }));
+        f.fire("keydown", event("keydown", [link], { key: "Enter" }));
+        f.fire("click", event("click", [link]));
+        f.fire("contextmenu", event("contextmenu", [link], { button: 2 }));
+        f.fire("auxclick", event("auxclick", [link], { button: 1, trusted: false }));
+        f.fire("contextmenu", event("contextmenu", [link], { button: 2, trusted: false }));
+        assert.deepEqual(links(f), [`press ${LINK}`, `aux ${LINK}`, `key ${LINK}`, `click ${LINK}`, `menu ${LINK}`]);
+    });
+
+    test("a right press swapped before the context menu", () => {
+        const f = frame();
+        const link = new HTMLAnchorElement(LINK, { text: "a story" });
+        f.fire("pointerdown", event("pointerdown", [link], { button: 2 }));
+        link.href = AD;
+        f.fire("contextmenu", event("contextmenu", [link], { button: 2 }));
+        assert.deepEqual({ links: links(f), marks: marks(f) }, { links: [], marks: [AD] });
+    });
+
+    test("a user's click on a visible submit control; a script's is nobody's", () => {
+        const f = frame();
+        const form = { action: "http://news.example/find" };
+        const button = new HTMLButtonElement("button", { text: "Find", style: { backgroundColor: "rgb(239, 239, 239)" } });
+        Object.assign(button, { form, type: "submit" });
+        f.fire("click", event("click", [button], { trusted: false }));
+        f.fire("click", event("click", [button]));
+        assert.deepEqual(links(f), ["submit http://news.example/find"]);
+    });
+});
+
+describe("the verdict on a script's open, before any window exists", () => {
+    test("nothing is refused before the settings and the worker's answer are here", async () => {
+        const f = frame();
+        f.offer();
+        assert.equal(f.ask(AD), false);
+        assert.deepEqual(marks(f), [AD]);
+        await f.ready();
+        assert.equal(f.ask(AD), true);
+        assert.deepEqual(f.told("refused").map(({ url }) => url), [AD]);
+        assert.equal(typeof f.told("refused")[0].time, "number");
+    });
+
+    // [name, frame options, ready options, prepare(f), url, refusable, expected refused]
+    const cases = [
+        ["a popup is refused", {}, {}, () => {}, AD, true, true],
+        ["a relative address is resolved against the frame", {}, {}, () => {}, "/win", true, true],
+        ["blocking off", {}, { settings: { ...ON, disabled: 1 } }, () => {}, AD, true, false],
+        ["blocking turned off later", {}, {}, (f) => f.changeSettings({ ...ON, disabled: 1 }), AD, true, false],
+        ["the suspend key held in the frame", {}, {},
+            (f) => f.fire("keydown", event("keydown", [], { shift: true, key: "Shift" })), AD, true, false],
+        ["another key held", {}, {},
+            (f) => f.fire("keydown", event("keydown", [], { ctrl: true, key: "Control" })), AD, true, true],
+        ["the suspend key held in another frame of the tab", {}, {},
+            (f) => f.fromWorker({ type: "tab", modifiers: { shift: true }, from: "another frame" }), AD, true, false],
+        ["the suspend key held in the tab before this frame began", {}, { modifiers: { shift: true } },
+            () => {}, AD, true, false],
+        ["an allowed popup address", {}, { settings: { ...ON, allowed: ["ads.example"] } }, () => {}, AD, true, false],
+        ["an allowed frame", { url: "http://frames.example/ad" }, { settings: { ...ON, allowed: ["frames.example"] } },
+            () => {}, AD, true, false],
+        ["a frame on an allowed page of another origin", { url: "http://frames.example/ad", top: PAGE },
+            { settings: { ...ON, allowed: ["news.example/"] } }, () => {}, AD, true, false],
+        ["the page's new address, told by the worker", { url: "http://frames.example/ad", top: PAGE },
+            { settings: { ...ON, allowed: ["news.example/kept"] } },
+            (f) => f.fromWorker({ type: "tab", page: "http://news.example/kept" }), AD, true, false],
+        ["an open that cannot be stopped is only marked", {}, {}, () => {}, AD, false, false],
+        ["a script's open of the link a user just clicked", {}, {}, (f) => {
+            const link = new HTMLAnchorElement(AD, { text: "share" });
+            userClick(f, link, link);
+        }, AD, true, false],
+    ];
+    for (const [name, options, readiness, prepare, url, refusable, expected] of cases) {
+        test(name, async () => {
+            const f = frame(options);
+            f.offer();
+            await f.ready(readiness);
+            prepare(f);
+            assert.equal(f.ask(url, refusable), expected);
+            const refusedUrls = f.told("refused").map((m) => m.url);
+            if (expected)
+                assert.deepEqual(refusedUrls, [new URL(url, options.url ?? PAGE).href]);
+            else
+                assert.deepEqual(refusedUrls, []);
+        });
+    }
+
+    test("only the first offer of a node is taken", async () => {
+        const f = frame();
+        const first = f.offer();
+        const second = f.offer();
+        assert.deepEqual([first.taken, second.taken], [true, false]);
+        assert.equal(second.channel.listener, null);
+        await f.ready();
+        assert.equal(f.ask(AD), true);
+    });
+});
