@@ -330,7 +330,7 @@ TEST_F(EndToEndTest, SectionLeftByACrashedRunIsClearedAtStart) {
     EXPECT_TRUE(ExitedCleanly(Stop(*velmora)));
 }
 
-// The README's way for a peer to tell whether Velmora runs, call for call.
+// docs/PEER-CONTRACT.md's way for a peer to tell whether Velmora runs, call for call.
 bool TitleLockSaysRunning() {
     const std::string path = testenv::RuntimeDir() + "/window-Velmora";
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
