@@ -372,7 +372,7 @@ TEST_P(HostBadInputTest, EndsWithAnErrorAndLeavesTheRecordAlone) {
     WindowTitleLock velmora("Velmora");
     const auto before = m_record.Bytes();
     auto host = StartHost();
-    ASSERT_TRUE(host->WriteRaw(GetParam().bytes));
+    ASSERT_TRUE(host->WriteInput(GetParam().bytes));
     host->CloseInput();
     const std::optional<int> status = host->WaitExit(10s);
     ASSERT_TRUE(status);

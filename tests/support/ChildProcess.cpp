@@ -38,18 +38,27 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
+    int in[2] = {-1, -1};
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
-    if (::pipe2(out, O_CLOEXEC) != 0)
-        return;
-    if (::pipe2(err, O_CLOEXEC) != 0) {
-        ::close(out[0]);
-        ::close(out[1]);
+    const auto closeAll = [&] {
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            if (fd >= 0)
+                ::close(fd);
+    };
+    if ((input == PipedInput && ::pipe2(in, O_CLOEXEC) != 0) || ::pipe2(out, O_CLOEXEC) != 0 ||
+        ::pipe2(err, O_CLOEXEC) != 0) {
+        closeAll();
         return;
     }
+    if (input == PipedInput)
+        // A child that ends before reading everything must fail the write, not end the test.
+        ::signal(SIGPIPE, SIG_IGN);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (input >= 0)
+    if (input == PipedInput)
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    else if (input >= 0)
         posix_spawn_file_actions_adddup2(&actions, input, 0);
     else
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -69,13 +78,17 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
         m_pid = -1;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    if (in[0] >= 0)
+        ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
+    m_in = in[1];
     m_out = out[0];
     m_err = err[0];
 }
 
 ChildProcess::~ChildProcess() {
+    CloseInput();
     if (m_pid > 0 && !m_status) {
         ::kill(m_pid, SIGKILL);
         int status = 0;
@@ -109,6 +122,25 @@ bool ChildProcess::Signal(int signo) {
     return m_pid > 0 && !m_status && ::kill(m_pid, signo) == 0;
 }
 
+bool ChildProcess::WriteInput(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_in, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void ChildProcess::CloseInput() {
+    if (m_in >= 0)
+        ::close(m_in);
+    m_in = -1;
+}
+
 bool ChildProcess::Pump(int fd, std::string& into, int timeoutMs) {
     if (fd < 0)
         return false;
@@ -136,9 +168,13 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds time
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !Pump(m_out, m_stdout, static_cast<int>(left.count())))
+        if (left.count() <= 0 || !ReadOutput(left))
             return std::nullopt;
     }
+}
+
+bool ChildProcess::ReadOutput(std::chrono::milliseconds timeout) {
+    return Pump(m_out, m_stdout, static_cast<int>(timeout.count()));
 }
 
 std::string ChildProcess::StandardError() {

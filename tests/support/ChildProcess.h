@@ -1,6 +1,7 @@
 // A program started by a test with posix_spawn (never through a shell), with its standard
-// output readable through a pipe. Whatever happens in the test, the destructor kills and
-// reaps a child that is still running.
+// output and error readable through pipes and, when asked, its standard input a pipe the test
+// writes. Whatever happens in the test, the destructor kills and reaps a child that is still
+// running.
 #pragma once
 
 #include <chrono>
@@ -13,8 +14,12 @@
 
 class ChildProcess {
 public:
+    // For `input`: the child's standard input is a pipe written with WriteInput.
+    static constexpr int PipedInput = -2;
+
     // `environment` is added to (and overrides) the test process's own environment. The
-    // child reads `input` (a descriptor of the test's) as its standard input, else /dev/null.
+    // child reads `input` (a descriptor of the test's, or PipedInput) as its standard input,
+    // else /dev/null.
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& environment = {}, int input = -1);
     ~ChildProcess();
@@ -30,9 +35,19 @@ public:
     std::optional<int> WaitExit(std::chrono::milliseconds timeout);
     bool Signal(int signo);
 
+    // Writes all of `bytes` to the piped standard input; false when the child does not read
+    // it (a write to a child that has ended fails instead of raising SIGPIPE).
+    bool WriteInput(const std::string& bytes);
+    // Closes the piped standard input: the child reads its end.
+    void CloseInput();
+
     // The next line of standard output (without its line end), waiting at most `timeout`;
     // nullopt when none came.
     std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
+    // Standard output read so far and not yet taken; ReadOutput adds the next piece to it,
+    // waiting at most `timeout`, false when none came (or the output ended).
+    std::string& Output() { return m_stdout; }
+    bool ReadOutput(std::chrono::milliseconds timeout);
     // Everything written to standard error so far (read without waiting).
     std::string StandardError();
 
@@ -41,6 +56,7 @@ private:
 
     pid_t m_pid = -1;
     std::optional<int> m_status;
+    int m_in = -1;
     int m_out = -1;
     int m_err = -1;
     std::string m_stdout;
