@@ -78,10 +78,10 @@ const UNRESERVED = /^[A-Za-z0-9\-._~]$/;
 function normalForm(text) {
     let out = "";
     for (let i = 0; i < text.length;) {
-        const escape = /^%[0-9A-Fa-f]{2}/.exec(text.slice(i, i + 3));
-        if (escape) {
+        const escaped = /^%[0-9A-Fa-f]{2}/.exec(text.slice(i, i + 3));
+        if (escaped) {
             const byte = String.fromCharCode(parseInt(text.slice(i + 1, i + 3), 16));
-            out += UNRESERVED.test(byte) ? byte : escape[0].toUpperCase();
+            out += UNRESERVED.test(byte) ? byte : escaped[0].toUpperCase();
             i += 3;
             continue;
         }

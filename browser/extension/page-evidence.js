@@ -67,7 +67,7 @@
         // The extension was reloaded under this page: the worker decides alone.
     }
     api.runtime.onMessage.addListener((message) => {
-        if (!message || message.type !== "tab")
+        if (message?.type !== "tab")
             return;
         if (message.modifiers && message.from !== self)
             setModifiers(message.modifiers);
@@ -293,7 +293,7 @@
             return;
         const link = linkOf(event);
         pressed = link ? press(link, event, event.button !== 2) : null;
-        if (pressed && pressed.seen && event.button < 2)
+        if (pressed?.seen && event.button < 2)
             noteLink("press", link.href);
     }, capture);
     window.addEventListener("click", (event) => {

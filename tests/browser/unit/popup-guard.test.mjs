@@ -30,7 +30,7 @@ function world({ settings = ON, frames = { 0: OPENER, 3: FRAME }, gone = [] } = 
     w.guard = new PopupGuard({
         book: w.book,
         settings: async () => settings,
-        frameAddress: async (tabId, frameId) => {
+        frameAddress: async (_tabId, frameId) => {
             const h = w.held.get(frameId);
             if (h)
                 await h.promise;
