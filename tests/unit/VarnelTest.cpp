@@ -3,138 +3,26 @@
 #include "channel/ControlBlock.h"
 #include "channel/SharedLock.h"
 #include "platform/Kernel.h"
+#include "support/ChildProcess.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
+#include <optional>
 #include <ostream>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
+using namespace std::chrono_literals;
 
 namespace {
-
-// varnel started with posix_spawn (no shell), its output read through pipes.
-class VarnelProcess {
-public:
-    explicit VarnelProcess(const std::vector<std::string>& args) {
-        int out[2], err[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        std::vector<std::string> all{VARNEL_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : all)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&m_pid, VARNEL_BINARY, &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        ::close(err[1]);
-        m_out = out[0];
-        m_err = err[0];
-    }
-
-    ~VarnelProcess() {
-        if (m_pid > 0 && m_status < 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_out >= 0)
-            ::close(m_out);
-        if (m_err >= 0)
-            ::close(m_err);
-    }
-
-    bool Started() const { return m_pid > 0; }
-
-    // Reads standard output up to the next line end, waiting at most `ms`.
-    std::string ReadLine(int ms = 10000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            std::size_t end = m_stdout.find('\n', m_consumed);
-            if (end != std::string::npos) {
-                std::string line = m_stdout.substr(m_consumed, end - m_consumed);
-                m_consumed = end + 1;
-                return line;
-            }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !Pump(static_cast<int>(left.count())))
-                return std::string();
-        }
-    }
-
-    // Waits for the end (killing it after `ms`), collecting all output; the exit code, or
-    // 128 + signal.
-    int Wait(int ms = 30000) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (m_out >= 0 || m_err >= 0) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) {
-                ::kill(m_pid, SIGKILL);
-                break;
-            }
-            Pump(static_cast<int>(left.count()));
-        }
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return m_status;
-    }
-
-    void Signal(int sig) { ::kill(m_pid, sig); }
-    std::string Out() const { return m_stdout.substr(m_consumed); }
-    const std::string& Err() const { return m_stderr; }
-
-private:
-    // Moves whatever output is ready into the buffers; false once nothing more can come.
-    bool Pump(int ms) {
-        pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
-        if (m_out < 0 && m_err < 0)
-            return false;
-        if (::poll(fds, 2, ms) <= 0)
-            return false;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP)))
-                continue;
-            char buffer[4096];
-            ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            int& fd = i == 0 ? m_out : m_err;
-            if (n <= 0) {
-                ::close(fd);
-                fd = -1;
-            } else {
-                (i == 0 ? m_stdout : m_stderr).append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        return true;
-    }
-
-    pid_t m_pid = -1;
-    int m_out = -1;
-    int m_err = -1;
-    int m_status = -1;
-    std::string m_stdout;
-    std::string m_stderr;
-    std::size_t m_consumed = 0;
-};
 
 struct Result {
     int code;
@@ -142,12 +30,33 @@ struct Result {
     std::string err;
 };
 
+// Waits for varnel's end, reading its output meanwhile (killing it after `timeout`): the exit
+// code, or 128 + signal, and the output no ReadLine took.
+Result Finish(ChildProcess& varnel, std::chrono::milliseconds timeout = 30s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto left = [deadline] {
+        return std::max(std::chrono::milliseconds(0),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now()));
+    };
+    while (varnel.ReadOutput(left())) {
+    }
+    std::optional<int> status = varnel.WaitExit(left());
+    if (!status) {
+        varnel.Signal(SIGKILL);
+        status = varnel.WaitExit(5s);
+    }
+    const int code = !status              ? -1
+                     : WIFEXITED(*status) ? WEXITSTATUS(*status)
+                                          : 128 + WTERMSIG(*status);
+    return {code, varnel.Output(), varnel.StandardError()};
+}
+
 Result RunVarnel(const std::vector<std::string>& args) {
-    VarnelProcess process(args);
-    if (!process.Started())
+    ChildProcess varnel(VARNEL_BINARY, args);
+    if (!varnel.Started())
         return {-1, "", "not started"};
-    int code = process.Wait();
-    return {code, process.Out(), process.Err()};
+    return Finish(varnel);
 }
 
 // A fixture that plays the control centre: the record opened with CSharedBlock, settings
@@ -270,12 +179,13 @@ INSTANTIATE_TEST_SUITE_P(Texts, VarnelReportTest, ::testing::ValuesIn(kReports),
 
 TEST_F(VarnelTest, ReportWaitsUntilTheFieldIsEmpty) {
     SetText("pending");
-    VarnelProcess report({"report", "next", "--timeout", "30"});
+    ChildProcess report(VARNEL_BINARY, {"report", "next", "--timeout", "30"});
     ASSERT_TRUE(report.Started());
     Sleep(300);
     EXPECT_EQ(Text(), "pending"); // an unhandled report is never overwritten
     SetText("");                  // the control centre handles it
-    EXPECT_EQ(report.Wait(), 0) << report.Err();
+    const Result reported = Finish(report);
+    EXPECT_EQ(reported.code, 0) << reported.err;
     EXPECT_EQ(Text(), "next");
 }
 
@@ -356,11 +266,12 @@ TEST_F(VarnelTest, ShowPrintsOneFieldPerLine) {
 TEST_F(VarnelTest, HoldLockKeepsOthersOutUntilItEnds) {
     HANDLE mutex = CreateMutexA(nullptr, FALSE, "VarnelMutex");
     ASSERT_NE(mutex, nullptr);
-    VarnelProcess holder({"hold-lock", "3"});
-    ASSERT_EQ(holder.ReadLine(), "locked") << holder.Err();
+    ChildProcess holder(VARNEL_BINARY, {"hold-lock", "3"});
+    ASSERT_EQ(holder.ReadLine(10s), "locked") << holder.StandardError();
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT);
-    EXPECT_EQ(holder.Wait(), 0) << holder.Err();
-    EXPECT_EQ(holder.Out(), "released\n");
+    const Result held = Finish(holder);
+    EXPECT_EQ(held.code, 0) << held.err;
+    EXPECT_EQ(held.out, "released\n");
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);
     ReleaseMutex(mutex);
     CloseHandle(mutex);
@@ -382,30 +293,32 @@ TEST_F(VarnelTest, DieHoldingLockLeavesAnAbandonedMutex) {
 }
 
 TEST_F(VarnelTest, WatchPrintsTheRecordOnEveryChange) {
-    VarnelProcess watch({"watch", "--json", "--interval", "20"});
-    std::string first = watch.ReadLine();
-    EXPECT_NE(first.find("\"disabled\":1"), std::string::npos) << first << watch.Err();
+    ChildProcess watch(VARNEL_BINARY, {"watch", "--json", "--interval", "20"});
+    const std::string first = watch.ReadLine(10s).value_or("");
+    EXPECT_NE(first.find("\"disabled\":1"), std::string::npos) << first << watch.StandardError();
     ControlBlock block = Read();
     block.disabled = 0;
     Write(block);
-    std::string second = watch.ReadLine();
+    const std::string second = watch.ReadLine(10s).value_or("");
     EXPECT_NE(second.find("\"disabled\":0"), std::string::npos) << second;
     SetText("http://ads.example/");
-    std::string third = watch.ReadLine();
+    const std::string third = watch.ReadLine(10s).value_or("");
     EXPECT_NE(third.find("\"reportText\":\"http://ads.example/\""), std::string::npos) << third;
     watch.Signal(SIGTERM);
-    EXPECT_EQ(watch.Wait(), 0);
-    EXPECT_EQ(watch.Out(), ""); // nothing printed while nothing changed
+    const Result ended = Finish(watch);
+    EXPECT_EQ(ended.code, 0);
+    EXPECT_EQ(ended.out, ""); // nothing printed while nothing changed
 }
 
 // Another process cuts the record file short under a running watch: the access fails and
 // varnel says so and ends, where a bare mapping would die of a bus error.
 TEST_F(VarnelTest, ARecordCutShortEndsTheWatchWithAMessage) {
-    VarnelProcess watch({"watch", "--interval", "20"});
-    ASSERT_NE(watch.ReadLine(), "") << watch.Err();
+    ChildProcess watch(VARNEL_BINARY, {"watch", "--interval", "20"});
+    ASSERT_NE(watch.ReadLine(10s).value_or(""), "") << watch.StandardError();
     ASSERT_EQ(::truncate((testenv::RuntimeDir() + "/Varnel").c_str(), 0), 0);
-    EXPECT_EQ(watch.Wait(), 1) << watch.Err();
-    EXPECT_NE(watch.Err().find("shorter than the record"), std::string::npos) << watch.Err();
+    const Result ended = Finish(watch);
+    EXPECT_EQ(ended.code, 1) << ended.err;
+    EXPECT_NE(ended.err.find("shorter than the record"), std::string::npos) << ended.err;
 }
 
 namespace {
