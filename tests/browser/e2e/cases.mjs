@@ -6,11 +6,19 @@
 //   ctx.velmora.start() / stop() / setAllowed(lines)
 //   ctx.waitForSettings(predicate)   the settings the extension stored, until predicate holds
 //   ctx.waitForReports(count)        Log.txt has gained that many report lines in this case
+//   ctx.driver.tabOf(page) / badge(tabId) / openPanel(page, tabId) / adoptTab(url)
+//                                    the toolbar button's badge and panel (see runner.mjs)
+//   ctx.keepPicture(page, name)      a picture of the page, when pictures are asked for
 // A case names the page it opens, what a user (or the control centre) does there, the fate
 // of each popup in the order the page opened them (see runner.mjs), and the report lines
 // Log.txt must gain, in order; `returned`, when given, is what the page's window.open calls
 // returned ("null" or "window"). `velmora: "absent"` runs the action while no velmora runs and
 // starts it afterwards.
+
+import assert from "node:assert/strict";
+
+import { readPanel } from "./panel-driver.mjs";
+import { sleep, until } from "./runner.mjs";
 
 // The settings every run starts from: Shift suspends (not the extension's default Ctrl, so
 // that the case shows the control centre's value arrived), and one allowed prefix.
@@ -22,6 +30,13 @@ const opener = (site, id) => `${site.a}/opener.html?case=${id}`;
 const popup = (site, id, n = 0, kind = "popup") => `${site.a}/${kind}/${id}/${n}`;
 
 const blockingOn = (s) => s.disabled === 0 && s.hotkeyIndex === HOTKEY_INDEX;
+
+const CLOCK = /^\d\d:\d\d:\d\d$/;
+async function badgeReads(driver, tabId, text) {
+    let last;
+    await until(`the badge to read "${text}"`, async () => (last = await driver.badge(tabId)) === text)
+        .catch((error) => { throw new Error(`${error.message}; it reads "${last}"`); });
+}
 
 export const CASES = [
     {
@@ -256,6 +271,44 @@ export const CASES = [
             { fate: "open", url: (site) => `${site.a}/landing/card` },
         ],
         reports: () => [],
+    },
+    {
+        id: "panel",
+        name: "the badge counts a page's refused popups, the panel lists them, \"open it\" opens one unreported, a new page clears both",
+        page: opener,
+        act: async ({ id, page, site, driver, keepPicture, waitForReports }) => {
+            await page.click("#popup");
+            await page.click("#popup");
+            const tabId = await until("the page's tab", () => driver.tabOf(page));
+            await badgeReads(driver, tabId, "2");
+
+            let panel = await driver.openPanel(page, tabId);
+            const shown = await readPanel(panel);
+            assert.deepEqual(shown.popups.map((p) => p.address), [popup(site, id, 1), popup(site, id, 0)],
+                "the panel's list, newest first");
+            assert.ok(shown.popups.every((p) => CLOCK.test(p.time) && p.openable), JSON.stringify(shown.popups));
+            assert.deepEqual([shown.heading, shown.blocking], ["本页已拦截 2 个弹出窗口：", "拦截：开启"]);
+            await keepPicture(panel, "panel");
+
+            // Both reports are in first, so that a third would show in Log.txt.
+            await waitForReports(2);
+            await panel.click("#popups li:first-child .open");
+            const opened = await driver.adoptTab(popup(site, id, 1));
+            await until("the opened address to be asked for", () => site.requested(popup(site, id, 1)));
+            await opened.close();
+            await panel.close();
+            await sleep(1500);
+            await badgeReads(driver, tabId, "2");
+
+            await page.navigate(`${site.a}/opener.html?case=${id}-next`);
+            await badgeReads(driver, tabId, "");
+            panel = await driver.openPanel(page, tabId);
+            const after = await readPanel(panel);
+            assert.deepEqual([after.heading, after.popups, after.allow], ["本页没有拦截弹出窗口。", [], null]);
+            await panel.close();
+        },
+        popups: ["refused", "refused"],
+        reports: (site, id) => [popup(site, id, 0), popup(site, id, 1)],
     },
 ];
 

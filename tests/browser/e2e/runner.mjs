@@ -1,6 +1,8 @@
 // Plays the shared table of cases in one browser, through a driver that opens pages, lists
 // the windows pages opened and reads what the extension stored.
 import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { isDeepStrictEqual } from "node:util";
 
 import { CASES } from "./cases.mjs";
@@ -27,8 +29,11 @@ export async function until(what, probe, timeoutMs = BOUND_MS, everyMs = 25) {
     }
 }
 
-// driver: { open(url) -> page, popupsSince(time) -> [{ targetId, url, createdAt, destroyedAt }],
-//           closeWindow(targetId), storedSettings() -> settings | undefined }
+// driver: { name, open(url) -> page, popupsSince(time) -> [{ targetId, url, createdAt, destroyedAt }],
+//           closeWindow(targetId), storedSettings() -> settings | undefined,
+//           tabOf(page) -> tab id | null, badge(tabId) -> text, openPanel(page, tabId) -> page,
+//           adoptTab(url) -> page }
+// page: { url, click, keyDown, keyUp, evaluate, navigate(url), activate(), picture(), close() }
 export async function runCase(testCase, { driver, velmora, site }) {
     const id = testCase.id;
     if (testCase.velmora === "absent") {
@@ -38,8 +43,18 @@ export async function runCase(testCase, { driver, velmora, site }) {
         velmora.start();
     }
     const ctx = {
+        id,
         site,
         velmora,
+        driver,
+        // With VELMORA_E2E_PICTURES=DIR, a picture of the page as DIR/<name>-<browser>.png.
+        async keepPicture(page, name) {
+            const dir = process.env.VELMORA_E2E_PICTURES;
+            if (!dir)
+                return;
+            mkdirSync(dir, { recursive: true });
+            writeFileSync(path.join(dir, `${name}-${driver.name}.png`), await page.picture());
+        },
         async waitForSettings(predicate) {
             let last;
             await until("the extension's stored settings", async () => {
