@@ -3,16 +3,45 @@
 #include "platform/IsWritableDirectory.h"
 #include "platform/Registry.h"
 
+#include <cstring>
+
+namespace {
+
+// The program's key, opened for reading or created for writing; closed on every path.
+class Key {
+public:
+    explicit Key(bool create) {
+        DWORD disposition = 0;
+        const LONG rc =
+            create
+                ? RegCreateKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, nullptr,
+                                  REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &m_key, &disposition)
+                : RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, KEY_READ, &m_key);
+        if (rc != ERROR_SUCCESS)
+            m_key = nullptr;
+    }
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    ~Key() {
+        if (m_key)
+            RegCloseKey(m_key);
+    }
+    HKEY Get() const { return m_key; }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+} // namespace
+
 bool InstallPath::Read(CString& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    const Key key(false);
+    if (!key.Get())
         return false;
     BYTE buffer[BufferSize] = {};
     DWORD size = sizeof buffer;
     DWORD type = 0;
-    const LONG rc = RegQueryValueExA(key, InstallPath::ValueName, nullptr, &type, buffer, &size);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS)
+    if (RegQueryValueExA(key.Get(), ValueName, nullptr, &type, buffer, &size) != ERROR_SUCCESS)
         return false;
     // A value stored without its terminator still ends inside the buffer.
     buffer[sizeof buffer - 1] = 0;
@@ -21,4 +50,30 @@ bool InstallPath::Read(CString& path) {
         return false;
     path = value;
     return true;
+}
+
+bool InstallPath::Stored(std::string& value) {
+    const Key key(false);
+    if (!key.Get())
+        return false;
+    DWORD size = 0;
+    DWORD type = REG_NONE;
+    if (RegQueryValueExA(key.Get(), ValueName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    std::string data(size, '\0');
+    if (size > 0 && RegQueryValueExA(key.Get(), ValueName, nullptr, &type,
+                                     reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
+        return false;
+    data.resize(std::strlen(data.c_str()));
+    value = data;
+    return true;
+}
+
+bool InstallPath::Write(const std::string& path) {
+    if (!Fits(path))
+        return false;
+    const Key key(true);
+    return key.Get() && RegSetValueExA(key.Get(), ValueName, 0, REG_SZ,
+                                       reinterpret_cast<const BYTE*>(path.c_str()),
+                                       static_cast<DWORD>(path.size() + 1)) == ERROR_SUCCESS;
 }

@@ -1,7 +1,10 @@
-// The install directory, as the installer registered it.
+// The install directory, as the installer registered it: the one place that reads, checks
+// and writes it.
 #pragma once
 
 #include "platform/CString.h"
+
+#include <string>
 
 class InstallPath {
 public:
@@ -16,4 +19,18 @@ public:
     // fit the buffer, or it names no directory the program could write its files into:
     // settings are then neither loaded nor saved, rather than half written.
     static bool Read(CString& path);
+
+    // The value as stored, whatever it names and however long; false when there is none.
+    // A value that is there but unusable is the user's to mend, not a first start's to
+    // overwrite.
+    static bool Stored(std::string& value);
+
+    // Whether a path of this length can be read back.
+    static bool Fits(const std::string& path) {
+        return path.size() < static_cast<std::size_t>(BufferSize);
+    }
+
+    // Registers `path` (absolute, as given) in place of any value there; false when it does
+    // not fit the read buffer or the store cannot be written.
+    static bool Write(const std::string& path);
 };

@@ -13,11 +13,8 @@
 #include <filesystem>
 #include <system_error>
 
-#ifndef VELMORA_INSTALLED_PROGRAM
-#define VELMORA_INSTALLED_PROGRAM "/usr/local/bin/velmora"
-#endif
-#ifndef VELMORA_PROGRAM_FROM_HOST
-#define VELMORA_PROGRAM_FROM_HOST "../../bin/velmora"
+#ifndef VELMORA_SETUP_FROM_HOST
+#define VELMORA_SETUP_FROM_HOST "../../bin/velmora-setup"
 #endif
 
 namespace {
@@ -54,42 +51,33 @@ int BrowserStart::StoredSetting() {
     return std::atoi(value);
 }
 
-std::string BrowserStart::ChooseProgram(const char* fromEnvironment,
-                                        const std::string& ownDirectory,
-                                        const std::string& fromOwnDirectory,
-                                        const std::string& installed) {
+std::string BrowserStart::ChooseSetup(const char* fromEnvironment, const std::string& ownDirectory,
+                                      const std::string& fromOwnDirectory) {
     if (fromEnvironment && fromEnvironment[0] == '/' && IsProgram(fromEnvironment))
         return fromEnvironment;
-    if (!ownDirectory.empty() && ownDirectory[0] == '/') {
-        if (IsProgram(ownDirectory + "/velmora"))
-            return ownDirectory + "/velmora";
-        const std::string relative =
-            std::filesystem::path(ownDirectory + "/" + fromOwnDirectory).lexically_normal();
-        if (!fromOwnDirectory.empty() && IsProgram(relative))
-            return relative;
-    }
-    if (!installed.empty() && installed[0] == '/' && IsProgram(installed))
-        return installed;
-    return {};
+    if (ownDirectory.empty() || ownDirectory[0] != '/' || fromOwnDirectory.empty())
+        return {};
+    const std::string installed =
+        std::filesystem::path(ownDirectory + "/" + fromOwnDirectory).lexically_normal();
+    return IsProgram(installed) ? installed : std::string();
 }
 
 void BrowserStart::StartIfWanted() {
     if (!ShouldStart(WindowTitleLock::IsTaken("Velmora"), StoredSetting()))
         return;
-    const char* fromEnvironment = std::getenv("VELMORA_PROGRAM");
+    const char* fromEnvironment = std::getenv("VELMORA_SETUP_PROGRAM");
     if (fromEnvironment && *fromEnvironment &&
         (fromEnvironment[0] != '/' || !IsProgram(fromEnvironment)))
         std::fprintf(stderr,
-                     "velmora-host: VELMORA_PROGRAM=%s is not an absolute path of a program; "
-                     "ignored\n",
+                     "velmora-host: VELMORA_SETUP_PROGRAM=%s is not an absolute path of a "
+                     "program; ignored\n",
                      fromEnvironment);
-    const std::string program = ChooseProgram(fromEnvironment, OwnDirectory(),
-                                              VELMORA_PROGRAM_FROM_HOST, VELMORA_INSTALLED_PROGRAM);
-    if (program.empty()) {
-        std::fprintf(stderr, "velmora-host: no velmora program found to start\n");
+    const std::string setup = ChooseSetup(fromEnvironment, OwnDirectory(), VELMORA_SETUP_FROM_HOST);
+    if (setup.empty()) {
+        std::fprintf(stderr, "velmora-host: no velmora-setup found to start velmora with\n");
         return;
     }
-    if (const int rc = PosixShell::StartDetached({program}); rc != 0)
-        std::fprintf(stderr, "velmora-host: cannot start %s: %s\n", program.c_str(),
+    if (const int rc = PosixShell::StartDetached({setup, "start"}); rc != 0)
+        std::fprintf(stderr, "velmora-host: cannot start %s: %s\n", setup.c_str(),
                      std::strerror(rc));
 }

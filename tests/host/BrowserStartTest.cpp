@@ -1,5 +1,5 @@
 // Starting Velmora with the browser: the stored setting as the control centre reads it,
-// the decision, and which program is started.
+// the decision, and which installer's tool starts it.
 #include "BrowserStart.h"
 
 #include "support/TestEnvironment.h"
@@ -74,47 +74,43 @@ INSTANTIATE_TEST_SUITE_P(Decisions, StartDecisionTest,
                                            DecisionRow{"RunningOff", true, 0, false}),
                          [](const auto& info) { return info.param.name; });
 
-class ChooseProgramTest : public ::testing::Test {
+class ChooseSetupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string root = testenv::Root();
-        m_env = root + "/env/velmora";
-        m_beside = root + "/beside";
+        m_env = root + "/env/velmora-setup";
         m_host = root + "/prefix/libexec/velmora";
-        m_fromHost = root + "/prefix/bin/velmora";
-        m_installed = root + "/bin/velmora";
-        m_plain = root + "/plain/velmora";
-        for (const std::string& file :
-             {m_env, m_beside + "/velmora", m_fromHost, m_installed, m_plain})
+        m_installed = root + "/prefix/bin/velmora-setup";
+        m_plainHost = root + "/plain/libexec/velmora";
+        m_plain = root + "/plain/bin/velmora-setup";
+        for (const std::string& file : {m_env, m_installed, m_plain})
             ASSERT_TRUE(testenv::WriteFile(file, "#!/bin/sh\n"));
         fs::create_directories(m_host);
-        for (const std::string& file : {m_env, m_beside + "/velmora", m_fromHost, m_installed})
+        fs::create_directories(m_plainHost);
+        for (const std::string& file : {m_env, m_installed})
             fs::permissions(file, fs::perms::owner_all);
         fs::permissions(m_plain, fs::perms::owner_read | fs::perms::owner_write);
     }
-    std::string m_env, m_beside, m_host, m_fromHost, m_installed, m_plain;
+    std::string m_env, m_host, m_installed, m_plainHost, m_plain;
 };
 
-TEST_F(ChooseProgramTest, TakesTheFirstPlaceThatHoldsAProgram) {
-    const std::string none = testenv::Root() + "/nowhere";
-    const std::string up = "../../bin/velmora";
-    EXPECT_EQ(BrowserStart::ChooseProgram(m_env.c_str(), m_beside, up, m_installed), m_env);
-    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, m_beside, up, m_installed),
-              m_beside + "/velmora");
-    EXPECT_EQ(BrowserStart::ChooseProgram("", m_beside, up, m_installed), m_beside + "/velmora");
+TEST_F(ChooseSetupTest, TakesTheEnvironmentsThenTheInstallsOwnFromTheHostsFolder) {
+    const std::string up = "../../bin/velmora-setup";
+    EXPECT_EQ(BrowserStart::ChooseSetup(m_env.c_str(), m_host, up), m_env);
+    EXPECT_EQ(BrowserStart::ChooseSetup(nullptr, m_host, up), m_installed);
+    EXPECT_EQ(BrowserStart::ChooseSetup("", m_host, up), m_installed);
     // A relative, missing or not executable choice in the environment is passed over.
-    EXPECT_EQ(BrowserStart::ChooseProgram("env/velmora", m_beside, up, m_installed),
-              m_beside + "/velmora");
-    EXPECT_EQ(BrowserStart::ChooseProgram((none + "/velmora").c_str(), none, up, m_installed),
-              m_installed);
-    EXPECT_EQ(BrowserStart::ChooseProgram(m_plain.c_str(), none, up, m_installed), m_installed);
-    // The install's own program as seen from an installed host, before the configured one.
-    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, m_host, up, m_installed), m_fromHost);
-    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, m_host, "", m_installed), m_installed);
+    EXPECT_EQ(BrowserStart::ChooseSetup("env/velmora-setup", m_host, up), m_installed);
+    EXPECT_EQ(BrowserStart::ChooseSetup((m_env + ".gone").c_str(), m_host, up), m_installed);
+    EXPECT_EQ(BrowserStart::ChooseSetup(m_plain.c_str(), m_host, up), m_installed);
     // A folder is not a program.
-    EXPECT_EQ(BrowserStart::ChooseProgram(m_beside.c_str(), none, up, m_installed), m_installed);
-    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, none, up, m_plain), "");
-    EXPECT_EQ(BrowserStart::ChooseProgram(nullptr, "", up, "velmora"), "");
+    EXPECT_EQ(BrowserStart::ChooseSetup(m_host.c_str(), m_host, up), m_installed);
+    // An install whose tool cannot be run, or a host that cannot tell where it is, starts
+    // nothing: there is no configured place to fall back on.
+    EXPECT_EQ(BrowserStart::ChooseSetup(nullptr, m_plainHost, up), "");
+    EXPECT_EQ(BrowserStart::ChooseSetup(nullptr, "", up), "");
+    EXPECT_EQ(BrowserStart::ChooseSetup(nullptr, "prefix/libexec/velmora", up), "");
+    EXPECT_EQ(BrowserStart::ChooseSetup(nullptr, m_host, ""), "");
 }
 
 } // namespace

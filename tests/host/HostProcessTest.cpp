@@ -101,16 +101,16 @@ private:
 class HostProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Whatever a test does, the host may only ever start this harmless stand-in, which
-        // notes how it was started.
-        m_marker = testenv::Root() + "/fake-velmora.ran";
-        m_fake = testenv::Root() + "/fake-velmora";
+        // Whatever a test does, the host may only ever start this harmless stand-in for the
+        // installer's tool, which notes how it was started.
+        m_marker = testenv::Root() + "/fake-setup.ran";
+        m_fake = testenv::Root() + "/fake-setup";
         ASSERT_TRUE(testenv::WriteFile(
             m_fake, "#!/bin/sh\n"
-                    "{ cut -d' ' -f6 /proc/$$/stat; for f in /proc/$$/fd/*; do readlink \"$f\"; "
-                    "done; } > \"$0.tmp\"; mv \"$0.tmp\" \"$0.ran\"\n"));
+                    "{ echo \"$*\"; cut -d' ' -f6 /proc/$$/stat; for f in /proc/$$/fd/*; do "
+                    "readlink \"$f\"; done; } > \"$0.tmp\"; mv \"$0.tmp\" \"$0.ran\"\n"));
         fs::permissions(m_fake, fs::perms::owner_all);
-        testenv::SetEnv("VELMORA_PROGRAM", m_fake);
+        testenv::SetEnv("VELMORA_SETUP_PROGRAM", m_fake);
         ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
         ASSERT_TRUE(m_record.Ok());
     }
@@ -373,7 +373,9 @@ TEST_P(HostStartTest, StartsVelmoraDetachedOnlyWhenAsked) {
         ASSERT_TRUE(WaitFor([&] { return testenv::Exists(m_marker); }, 5s))
             << host->StandardError();
         std::istringstream lines(testenv::ReadFile(m_marker));
-        std::string session;
+        std::string args, session;
+        std::getline(lines, args);
+        EXPECT_EQ(args, "start") << "not started as the menu entry starts it";
         std::getline(lines, session);
         EXPECT_NE(session, std::to_string(::getsid(0))) << "not in a session of its own";
         std::string target;

@@ -185,4 +185,37 @@ TEST(IsWritableDirectoryTest, NullAndEmptyAreNoDirectories) {
     EXPECT_TRUE(IsWritableDirectory(testenv::InstallDir().c_str()));
 }
 
+TEST(InstallPathWriteTest, WrittenPathIsReadBackAndReplacesTheOneBefore) {
+    const std::string first = testenv::InstallDir() + "/first";
+    const std::string second = DirectoryOfLength(199);
+    fs::create_directory(first);
+    ASSERT_TRUE(InstallPath::Write(first));
+    ASSERT_TRUE(InstallPath::Write(second));
+    CString path;
+    ASSERT_TRUE(InstallPath::Read(path));
+    EXPECT_EQ(path.str(), second);
+}
+
+TEST(InstallPathWriteTest, PathTheReadCouldNotTakeIsRefusedAndTheOldOneKept) {
+    StorePath(testenv::InstallDir());
+    EXPECT_FALSE(InstallPath::Fits(DirectoryOfLength(200)));
+    EXPECT_FALSE(InstallPath::Write(DirectoryOfLength(200)));
+    std::string stored;
+    ASSERT_TRUE(InstallPath::Stored(stored));
+    EXPECT_EQ(stored, testenv::InstallDir());
+}
+
+TEST(InstallPathStoredTest, GivesTheValueAsStoredWhateverItNames) {
+    std::string stored = "before";
+    EXPECT_FALSE(InstallPath::Stored(stored));
+    EXPECT_EQ(stored, "before");
+    // Unusable values are still there: a first start must not overwrite them.
+    for (const std::string& value :
+         {testenv::InstallDir() + "/gone", std::string(900, 'd'), std::string()}) {
+        StorePath(value);
+        ASSERT_TRUE(InstallPath::Stored(stored)) << value;
+        EXPECT_EQ(stored, value);
+    }
+}
+
 } // namespace

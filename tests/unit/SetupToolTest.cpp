@@ -1,5 +1,5 @@
-// The installer's helper: the web browser it registers for ".htm" pages is the one the
-// address opener falls back to.
+// The installer's tool: the web browser it registers for ".htm" pages is the one the address
+// opener falls back to; its usage, version and manual page.
 #include "help/CLinkStatic.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -12,9 +12,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -133,6 +137,78 @@ TEST(SetupToolTest, TypeWithoutAnOpenCommandGetsOne) {
     ASSERT_EQ(RunSetup({"web-browser"}, PathWith("", kExecutable)), 0);
     EXPECT_EQ(DefaultValue(".htm"), "webpage");
     EXPECT_EQ(DefaultValue("webpage\\shell\\open\\command"), "sensible-browser \"%1\"");
+}
+
+struct Ran {
+    std::optional<int> status;
+    std::string out, err;
+};
+
+Ran RunSetupOutput(const std::vector<std::string>& args) {
+    ChildProcess setup(VELMORA_SETUP_BINARY, args);
+    Ran ran;
+    while (auto line = setup.ReadLine(10s))
+        ran.out += *line + "\n";
+    ran.status = setup.WaitExit(10s);
+    ran.err = setup.StandardError();
+    return ran;
+}
+
+bool ExitedWith(const std::optional<int>& status, int code) {
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+// The commands the usage names: the word after "velmora-setup" on each line.
+std::set<std::string> UsageCommands(const std::string& usage) {
+    std::set<std::string> commands;
+    const std::regex line(R"(velmora-setup ([a-z][a-z-]*))");
+    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), line);
+         it != std::sregex_iterator(); ++it)
+        commands.insert((*it)[1]);
+    return commands;
+}
+
+TEST(SetupToolUsage, HelpAndVersionAnswerOnStandardOutput) {
+    const Ran help = RunSetupOutput({"--help"});
+    EXPECT_TRUE(ExitedWith(help.status, 0)) << help.err;
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(UsageCommands(help.out), (std::set<std::string>{"install-path", "web-browser", "show",
+                                                              "browser-hosts", "start"}))
+        << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+
+    const Ran version = RunSetupOutput({"--version"});
+    EXPECT_TRUE(ExitedWith(version.status, 0)) << version.err;
+    EXPECT_EQ(version.out, "velmora-setup " VELMORA_PROJECT_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST(SetupToolUsage, WrongUsageGoesToStandardErrorWithStatusTwo) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"no-such-command"}, {"install-path"}, {"show", "extra"}, {"--help", "x"}}) {
+        const Ran ran = RunSetupOutput(args);
+        EXPECT_TRUE(ExitedWith(ran.status, 2)) << ::testing::PrintToString(args);
+        EXPECT_EQ(ran.out, "");
+        EXPECT_NE(ran.err.find("usage: velmora-setup"), std::string::npos) << ran.err;
+    }
+}
+
+TEST(SetupToolUsage, ManualPageDocumentsEveryCommandTheUsageNames) {
+    std::ifstream in(VELMORA_SETUP_MANUAL);
+    ASSERT_TRUE(in) << VELMORA_SETUP_MANUAL;
+    std::stringstream text;
+    text << in.rdbuf();
+    // Each command is an item of its own: ".TP", then the command in bold, dashes escaped.
+    std::string manual = std::regex_replace(text.str(), std::regex(R"(\\-)"), "-");
+    const Ran help = RunSetupOutput({"--help"});
+    for (const std::string& command : UsageCommands(help.out)) {
+        const std::regex item("\\.TP\n\\.B[IR]* \"?" + command + "[\" \n]");
+        EXPECT_TRUE(std::regex_search(manual, item)) << "no item for " << command;
+        EXPECT_NE(manual.find(".B velmora-setup " + command), std::string::npos)
+            << "not in the synopsis: " << command;
+    }
+    for (const char* option : {"--help", "--version"})
+        EXPECT_NE(manual.find(option), std::string::npos) << option;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "BrowserHosts.h"
 
+#include "ProgramSearch.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/ConfigDirectory.h"
 #include "platform/Kernel.h"
@@ -46,6 +48,15 @@ std::string DefaultHostPath() {
         .string();
 }
 
+// A browser that is neither installed nor was ever used by this user gets no folder of ours.
+bool IsThere(const BrowserHosts::Manifest& manifest) {
+    for (const char* program : manifest.programs)
+        if (ProgramSearch::InPath(program))
+            return true;
+    std::error_code ec;
+    return fs::is_directory(manifest.userFolder, ec);
+}
+
 } // namespace
 
 std::vector<BrowserHosts::Manifest> BrowserHosts::Build(const std::string& hostPath,
@@ -56,13 +67,24 @@ std::vector<BrowserHosts::Manifest> BrowserHosts::Build(const std::string& hostP
     const std::string file = std::string(kHostName) + ".json";
     const std::string origin = "chrome-extension://" + extensionId + "/";
     if (!configDirectory.empty()) {
-        for (const char* browser : {"chromium", "google-chrome"})
-            manifests.push_back({configDirectory + "/" + browser + "/NativeMessagingHosts/" + file,
-                                 ManifestText(hostPath, "allowed_origins", origin)});
+        const std::string chromium = configDirectory + "/chromium";
+        const std::string chrome = configDirectory + "/google-chrome";
+        manifests.push_back({chromium + "/NativeMessagingHosts/" + file,
+                             ManifestText(hostPath, "allowed_origins", origin),
+                             {"chromium", "chromium-browser"},
+                             chromium});
+        manifests.push_back({chrome + "/NativeMessagingHosts/" + file,
+                             ManifestText(hostPath, "allowed_origins", origin),
+                             {"google-chrome", "google-chrome-stable"},
+                             chrome});
     }
-    if (!homeDirectory.empty())
-        manifests.push_back({homeDirectory + "/.mozilla/native-messaging-hosts/" + file,
-                             ManifestText(hostPath, "allowed_extensions", kFirefoxAddonId)});
+    if (!homeDirectory.empty()) {
+        const std::string mozilla = homeDirectory + "/.mozilla";
+        manifests.push_back({mozilla + "/native-messaging-hosts/" + file,
+                             ManifestText(hostPath, "allowed_extensions", kFirefoxAddonId),
+                             {"firefox", "firefox-esr"},
+                             mozilla});
+    }
     return manifests;
 }
 
@@ -84,8 +106,11 @@ int BrowserHosts::Run(const char* hostArgument) {
         std::fprintf(stderr, "velmora-setup: HOME is not an absolute path: no Firefox manifest\n");
 
     int failures = 0;
+    int written = 0;
     for (const Manifest& manifest : Build(host, VELMORA_CHROMIUM_EXTENSION_ID,
                                           config.empty() || config[0] != '/' ? "" : config, home)) {
+        if (!IsThere(manifest))
+            continue;
         fs::create_directories(fs::path(manifest.path).parent_path(), ec);
         if (!AtomicFile::Replace(manifest.path, manifest.content, 0644)) {
             std::fprintf(stderr, "velmora-setup: cannot write %s\n", manifest.path.c_str());
@@ -93,6 +118,10 @@ int BrowserHosts::Run(const char* hostArgument) {
             continue;
         }
         std::printf("%s\n", manifest.path.c_str());
+        ++written;
     }
+    if (written == 0 && failures == 0)
+        std::fprintf(stderr, "velmora-setup: no Chromium, Google Chrome or Firefox found: "
+                             "no manifest written\n");
     return failures ? 1 : 0;
 }

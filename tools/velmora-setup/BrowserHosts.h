@@ -10,6 +10,10 @@ public:
     struct Manifest {
         std::string path;    // absolute file name
         std::string content; // JSON
+        // The browser counts as there when one of these programs is in PATH or the user's
+        // folder of the browser exists.
+        std::vector<const char*> programs;
+        std::string userFolder;
     };
 
     // The three manifests for `hostPath`: Chromium's and Google Chrome's under
@@ -19,7 +23,8 @@ public:
                                        const std::string& configDirectory,
                                        const std::string& homeDirectory);
 
-    // `velmora-setup browser-hosts [HOST]`: writes the manifests of the user running it, each
-    // replaced whole. HOST defaults to the installed host beside this program's install.
+    // `velmora-setup browser-hosts [HOST]`: writes the manifests of the user running it for
+    // the browsers that are there, each replaced whole, and prints their paths. HOST defaults
+    // to the installed host beside this program's install.
     static int Run(const char* hostArgument);
 };

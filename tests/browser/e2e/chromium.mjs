@@ -19,7 +19,7 @@ export function chromiumAvailable() {
 export const MODIFIER_BITS = Object.freeze({ Alt: 1, Control: 2, Meta: 4, Shift: 8 });
 const KEY_CODES = Object.freeze({ Alt: 18, Control: 17, Shift: 16 });
 
-class DevTools extends ProtocolClient {
+export class DevTools extends ProtocolClient {
     #buffer = Buffer.alloc(0);
 
     constructor(input, output) {

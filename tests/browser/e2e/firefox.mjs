@@ -34,6 +34,9 @@ const PREFERENCES = {
     // ESR 153, so a user's click in a cross-origin frame could not be played otherwise; the
     // add-on's scripts run in every frame either way.
     "fission.autostart": false,
+    // Add-ons from the profile and the application only: no system-wide add-on (an installed
+    // Velmora package's, another Debian webext-* package's) runs beside the one under test.
+    "extensions.enabledScopes": 5,
 };
 
 // A BiDi value as plain data (only what the tests read: primitives, arrays, objects).
@@ -57,7 +60,7 @@ export function fromRemote(value) {
     }
 }
 
-class Bidi extends ProtocolClient {
+export class Bidi extends ProtocolClient {
     #socket;
 
     static open(url) {
