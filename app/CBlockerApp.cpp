@@ -1,5 +1,6 @@
 #include "CBlockerApp.h"
 
+#include "channel/MainWindowTitle.h"
 #include "help/HelpPage.h"
 #include "mainwnd/CMainDlg.h"
 #include "platform/qt/User.h"
@@ -11,7 +12,7 @@ BOOL CBlockerApp::InitInstance() {
     // A running copy keeps its title while it lives; a new one leaves without a trace. The
     // check and the taking of the title are one step, so that of copies started at the same
     // moment exactly one goes on.
-    if (!ReserveWindowTitle("Velmora"))
+    if (!ReserveWindowTitle(MainWindowTitle))
         return FALSE;
     SetRegistryKey("Trennic");
     Enable3dControlsStatic();

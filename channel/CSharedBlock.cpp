@@ -64,12 +64,16 @@ bool CSharedBlock::Create(LPCSTR name, DWORD size) {
 }
 
 bool CSharedBlock::Lock(DWORD timeout) {
-    return WaitForSingleObject(m_hMutex, timeout) == WAIT_OBJECT_0;
+    return Wait(timeout) == WAIT_OBJECT_0;
 }
 
 bool CSharedBlock::Acquire(DWORD timeout) {
-    const DWORD result = WaitForSingleObject(m_hMutex, timeout);
+    const DWORD result = Wait(timeout);
     return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
+DWORD CSharedBlock::Wait(DWORD timeout) {
+    return WaitForSingleObject(m_hMutex, timeout);
 }
 
 void CSharedBlock::Unlock() {

@@ -16,7 +16,8 @@ public:
     // Creates or opens the section `name` and its mutex `name` + "Mutex" and maps `size`
     // bytes of it. An existing section is opened unchanged. False, with nothing mapped, when
     // the name is too long, the mutex or the section cannot be had, or the view cannot be
-    // mapped (an existing section smaller than `size`).
+    // mapped (an existing section smaller than `size`); for a mutex or section the kernel
+    // layer refused, GetLastError tells why.
     bool Create(LPCSTR name, DWORD size);
 
     // True only when the mutex was handed over normally. False for a time-out, a failed
@@ -27,6 +28,9 @@ public:
     // owner that died. False when the wait timed out, failed, or was given up because the
     // session is ending; the caller then does not own it and must not Unlock.
     bool Acquire(DWORD timeout = INFINITE);
+    // The wait's own outcome: WAIT_OBJECT_0, WAIT_ABANDONED (owned now), WAIT_TIMEOUT or
+    // WAIT_FAILED, for a caller that tells them apart.
+    DWORD Wait(DWORD timeout);
     void Unlock();
 
     // The mapped view, or nullptr when none is mapped.

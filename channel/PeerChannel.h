@@ -1,19 +1,17 @@
 // The browser-side end of the shared record: the same section and mutex the control centre
-// opens, reached through the same kernel calls, with the lock results told apart.
+// opens, through the same opener and the same guarded accesses, with the lock results told
+// apart. A record file that another process cuts short fails the access that meets it; the
+// peer goes on.
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "CSharedBlock.h"
 
+#include <cstddef>
 #include <string>
 
 class PeerChannel {
 public:
     enum class LockResult { Acquired, Abandoned, TimedOut, Failed };
-
-    PeerChannel() = default;
-    ~PeerChannel();
-    PeerChannel(const PeerChannel&) = delete;
-    PeerChannel& operator=(const PeerChannel&) = delete;
 
     // Opens or creates "Varnel" and "VarnelMutex". On failure `error` says why.
     bool Open(std::string& error);
@@ -22,11 +20,12 @@ public:
     LockResult Lock(DWORD milliseconds);
     void Unlock();
 
-    // The 216 bytes of the record; valid after a successful Open.
-    unsigned char* View() const { return m_view; }
+    // Guarded copies between the record and the caller's memory, `count` bytes at `offset`;
+    // false when the channel is not open, the range leaves the record or its file was cut
+    // short (see CSharedBlock).
+    bool Read(std::size_t offset, void* target, std::size_t count) const;
+    bool Write(std::size_t offset, const void* source, std::size_t count);
 
 private:
-    HANDLE m_mutex = nullptr;
-    HANDLE m_section = nullptr;
-    unsigned char* m_view = nullptr;
+    CSharedBlock m_block;
 };

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the native host's input side: the framing, the message parser and
-// the report text, and the allowed-list reader with the settings message made from it.
+// the report text, and the allowed entries with the settings message made from them.
 #include "AllowedList.h"
 #include "ExtensionMessage.h"
 #include "FrameReader.h"
@@ -8,9 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const char* bytes = reinterpret_cast<const char*>(data);
@@ -48,8 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = ReportText::FromUtf8(whole);
     if (text.size() > ReportText::MaxBytes || text.find('\0') != std::string::npos)
         std::abort();
+    std::vector<CString> lines;
+    for (std::size_t start = 0; start < whole.size();) {
+        const std::size_t end = std::min(whole.find('\n', start), whole.size());
+        lines.emplace_back(whole.substr(start, end - start));
+        start = end + 1;
+    }
     SettingsMessage::Settings settings;
-    settings.allowed = AllowedList::Parse(whole);
+    settings.allowed = AllowedList::Entries(lines);
     std::size_t kept = 0;
     const std::string json = SettingsMessage::Build(settings, 4096, kept);
     if (json.size() > 4096 || kept > settings.allowed.size())

@@ -1,5 +1,6 @@
 #include "CMainDlg.h"
 
+#include "channel/MainWindowTitle.h"
 #include "channel/SharedLock.h"
 #include "platform/qt/CMenu.h"
 #include "platform/qt/CPaintDC.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT_PTR kHideTimer = 2;
 constexpr UINT_PTR kFlashTimer = 3;
+// Only while the tray icon could not be added: a tray host may come later.
+constexpr UINT_PTR kTrayTimer = 4;
 } // namespace
 
 // The poll timer's message is the one that comes all the time: first in the map, it is
@@ -76,9 +79,11 @@ BOOL CMainDlg::OnInitDialog() {
 
     SetTimer(kPollTimer, 1000, nullptr);
 
-    m_tray.AddTrayIcon(this, WM_TRAY_NOTIFY, "Velmora", m_hIcon, IDR_TRAYMENU, IDR_TOOLBAR_OFF,
-                       IDR_TOOLBAR_ON);
+    m_tray.AddTrayIcon(this, WM_TRAY_NOTIFY, MainWindowTitle, m_hIcon, IDR_TRAYMENU,
+                       IDR_TOOLBAR_OFF, IDR_TOOLBAR_ON);
     m_tray.m_pDisabled = &m_block.disabled;
+    if (!m_tray.IsIconShown())
+        SetTimer(kTrayTimer, 1000, nullptr);
 
     m_tab.InsertItem(0, "设置");
     m_tab.InsertItem(1, "统计");
@@ -107,7 +112,6 @@ void CMainDlg::OnTimer(UINT_PTR id) {
     switch (id) {
     case kPollTimer:
         PollReports();
-        LookForNotificationArea();
         break;
     case kHideTimer:
         // Without a tray icon a hidden window could never be reached again: it stays
@@ -121,6 +125,9 @@ void CMainDlg::OnTimer(UINT_PTR id) {
     case kFlashTimer:
         FlashStep();
         break;
+    case kTrayTimer:
+        LookForNotificationArea();
+        break;
     default:
         break;
     }
@@ -131,8 +138,9 @@ void CMainDlg::PutAway() {
 }
 
 void CMainDlg::LookForNotificationArea() {
-    if (m_tray.IsIconShown() || !m_tray.RetryAddTrayIcon())
+    if (!m_tray.RetryAddTrayIcon())
         return;
+    KillTimer(kTrayTimer);
     // A tray host has come (a panel that started after us): from now on the window lives
     // hidden behind the icon, as it would have from the start. One the user has open stays.
     if (IsIconic()) {
@@ -239,4 +247,5 @@ HICON CMainDlg::OnQueryDragIcon() {
 void CMainDlg::OnDestroy() {
     CDialog::OnDestroy();
     KillTimer(kPollTimer);
+    KillTimer(kTrayTimer);
 }

@@ -69,13 +69,21 @@ protected:
 private:
     // Start-up only: all 216 bytes, clearing whatever an earlier run left.
     void PublishWholeRecord();
-    // Bytes 200-215 from the private copy; the caller holds the mutex.
-    void WriteSettingsPart();
+    // Bytes 200-215 from the private copy; the caller holds the mutex. False when the record
+    // file was cut short: they are then written again at the next access that succeeds.
+    bool WriteSettingsPart();
     void PollReports();
     // Hides the window behind the tray icon; without one it is only minimised, so that the
     // user can still reach it.
     void PutAway();
-    // Each poll: a tray icon that could not be added is asked for again.
+    // Once a second while the tray icon could not be added, on a timer of its own (so that
+    // the poll's tick stays a lock, a copy and a release): it is asked for again.
     void LookForNotificationArea();
     void FlashStep();
+
+    // The next line written to Log.txt starts with a date header: none has reached the file
+    // in this run yet.
+    bool m_logHeaderDue = true;
+    // An access of the record failed since the settings part was last written.
+    bool m_settingsDue = false;
 };

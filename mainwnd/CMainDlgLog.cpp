@@ -1,5 +1,5 @@
-// The history log: every report line appended to Log.txt, under a date header whenever
-// the Statistics list is empty.
+// The history log: every report line appended to Log.txt, under a date header with the
+// first line of a run that reaches the file and whenever the Statistics list is empty.
 #include "CMainDlg.h"
 
 #include "pages/CStatsPage.h"
@@ -11,7 +11,11 @@ void CMainDlg::AppendLog(CString line) {
     // With no install directory known there is nowhere sensible to write.
     if (m_installDir.IsEmpty())
         return;
-    // Held by another opener, a directory, or a folder we may not write to: this line goes
-    // unlogged, silently, and the report is handled all the same.
-    HistoryLog::Append(m_installDir, line, m_tab.Statistics().m_list.GetCount() == 0);
+    // Held by another opener, a directory, a folder we may not write to or a full disk: this
+    // line goes unlogged, silently, and the report is handled all the same. A header that
+    // was lost with it goes with the next line that is written, so that no line of this run
+    // lands under an older date.
+    const bool header = m_logHeaderDue || m_tab.Statistics().m_list.GetCount() == 0;
+    const bool written = HistoryLog::Append(m_installDir, line, header);
+    m_logHeaderDue = header && !written;
 }

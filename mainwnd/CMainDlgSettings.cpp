@@ -8,6 +8,7 @@
 #include "settings/AllowedListFile.h"
 #include "settings/DataFiles.h"
 #include "settings/InstallPath.h"
+#include "settings/OptionKeys.h"
 #include "settings/SetRunAtStartup.h"
 
 #include <cstdlib>
@@ -21,9 +22,7 @@ enum class Then { Nothing, Publish, ApplyRunAtStartup };
 // field of the record, or a text), and the General page's control that shows it. Loading
 // and saving walk the rows in order, which is also the order new keys are appended in.
 struct SettingRow {
-    const char* section;
-    const char* key;
-    const char* defaultValue;
+    OptionKey option;
     int CMainDlg::*member = nullptr;
     std::int32_t ControlBlock::*field = nullptr;
     CString CMainDlg::*text = nullptr;
@@ -34,48 +33,30 @@ struct SettingRow {
 };
 
 const SettingRow kSettings[] = {
-    {.section = "HOTKEY",
-     .key = "DISABLE",
-     .defaultValue = "0",
+    {.option = OptionKeys::HotKey,
      .field = &ControlBlock::hotkeyIndex,
      .selection = &CGeneralPage::m_hotkeyCombo},
-    {.section = "GENERAL",
-     .key = "StartWithIE",
-     .defaultValue = "1",
+    {.option = OptionKeys::StartWithIE,
      .field = &ControlBlock::startWithIE,
      .check = &CGeneralPage::m_startWithIECheck,
      .then = Then::Publish},
-    {.section = "GENERAL",
-     .key = "Startup",
-     .defaultValue = "1",
+    {.option = OptionKeys::Startup,
      .member = &CMainDlg::m_startup,
      .check = &CGeneralPage::m_startupCheck,
      .then = Then::ApplyRunAtStartup},
-    {.section = "GENERAL",
-     .key = "SaveLog",
-     .defaultValue = "1",
+    {.option = OptionKeys::SaveLog,
      .member = &CMainDlg::m_saveLog,
      .check = &CGeneralPage::m_saveLogCheck},
-    {.section = "NOTIFICATION",
-     .key = "SOUNDPC",
-     .defaultValue = "1",
+    {.option = OptionKeys::SoundPC,
      .member = &CMainDlg::m_soundPC,
      .check = &CGeneralPage::m_soundPCCheck},
-    {.section = "NOTIFICATION",
-     .key = "SOUNDWAV",
-     .defaultValue = "0",
+    {.option = OptionKeys::SoundWav,
      .member = &CMainDlg::m_soundWav,
      .check = &CGeneralPage::m_soundWavCheck},
-    {.section = "NOTIFICATION",
-     .key = "FLASHICON",
-     .defaultValue = "1",
+    {.option = OptionKeys::FlashIcon,
      .member = &CMainDlg::m_flashIcon,
      .check = &CGeneralPage::m_flashIconCheck},
-    {.section = "NOTIFICATION",
-     .key = "WAVFILE",
-     .defaultValue = "",
-     .text = &CMainDlg::m_wavFile,
-     .path = &CGeneralPage::m_wavPath},
+    {.option = OptionKeys::WavFile, .text = &CMainDlg::m_wavFile, .path = &CGeneralPage::m_wavPath},
 };
 
 int& Number(CMainDlg& dialog, const SettingRow& row) {
@@ -84,7 +65,8 @@ int& Number(CMainDlg& dialog, const SettingRow& row) {
 
 void Load(CMainDlg& dialog, const SettingRow& row, const CString& file) {
     char buffer[256] = {};
-    GetPrivateProfileStringA(row.section, row.key, row.defaultValue, buffer, sizeof buffer, file);
+    GetPrivateProfileStringA(row.option.section, row.option.key, row.option.defaultValue, buffer,
+                             sizeof buffer, file);
     if (row.text)
         dialog.*row.text = CString(buffer);
     else
@@ -93,12 +75,12 @@ void Load(CMainDlg& dialog, const SettingRow& row, const CString& file) {
 
 void Save(CMainDlg& dialog, const SettingRow& row, const CString& file) {
     if (row.text) {
-        WritePrivateProfileStringA(row.section, row.key, dialog.*row.text, file);
+        WritePrivateProfileStringA(row.option.section, row.option.key, dialog.*row.text, file);
         return;
     }
     CString value;
     value.Format("%d", Number(dialog, row));
-    WritePrivateProfileStringA(row.section, row.key, value, file);
+    WritePrivateProfileStringA(row.option.section, row.option.key, value, file);
 }
 
 void Show(CMainDlg& dialog, const SettingRow& row, CGeneralPage& page) {

@@ -8,6 +8,6 @@ public:
     // Writes `content` to a new file beside `path`, flushes it to disk and renames it over
     // `path`. On any failure the temporary is removed, the old file stays whole and the
     // result is false. An existing file keeps its permission bits; a new one gets `mode`
-    // (less the umask).
-    static bool Replace(const std::string& path, const std::string& content, unsigned mode = 0644);
+    // (less the umask): by default its owner's alone.
+    static bool Replace(const std::string& path, const std::string& content, unsigned mode = 0600);
 };

@@ -66,7 +66,9 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, bool* notFound) {
     // before the lock below could refuse us. Truncation waits until the lock is ours.
     bool truncate = (openFlags & modeCreate) && !(openFlags & modeNoTruncate);
 
-    PendingDescriptor fd(::open(fileName, flags, 0644));
+    if ((openFlags & osNoLock) && (openFlags & (AccessMask | modeCreate)) != modeRead)
+        return FALSE;
+    PendingDescriptor fd(::open(fileName, flags, 0600));
     if (fd.Get() < 0) {
         if (notFound)
             *notFound = errno == ENOENT || errno == ENOTDIR;
@@ -86,13 +88,15 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, bool* notFound) {
     // Sharing with nobody takes the file exclusively. Sharing with everybody still takes
     // a shared lock, so that it is refused while someone holds the file exclusively and
     // itself refuses a later exclusive opener, as both would be on the design's platform.
-    int lock = (openFlags & ShareMask) == shareDenyNone ? LOCK_SH : LOCK_EX;
-    int rc;
-    do {
-        rc = ::flock(fd.Get(), lock | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0)
-        return FALSE;
+    if (!(openFlags & osNoLock)) {
+        int lock = (openFlags & ShareMask) == shareDenyNone ? LOCK_SH : LOCK_EX;
+        int rc;
+        do {
+            rc = ::flock(fd.Get(), lock | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0)
+            return FALSE;
+    }
 
     // Devices such as /dev/null cannot be truncated and need not be.
     if (truncate && S_ISREG(st.st_mode) && ::ftruncate(fd.Get(), 0) != 0)

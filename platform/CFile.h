@@ -1,6 +1,8 @@
 // A file opened for one operation, with the framework's open flags on POSIX files.
 // Sharing with nobody is an exclusive flock taken at open, so a second opener fails
-// while the first holds the file, as it would on the design's platform.
+// while the first holds the file, as it would on the design's platform. A file it creates
+// is its owner's alone (mode 0600, less the umask): the program's files hold the user's
+// browsing history.
 #pragma once
 
 #include "WinTypes.h"
@@ -24,6 +26,9 @@ public:
     // An addition of this layer: anything but a regular file (a FIFO, a device, a socket)
     // is refused. A symbolic link to a regular file is followed as always.
     static constexpr UINT osRegularFileOnly = 0x100000;
+    // An addition of this layer: no lock at all, for a reader beside the file's own program,
+    // which must never find the file held on its account. Only for reading.
+    static constexpr UINT osNoLock = 0x200000;
 
     enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
 

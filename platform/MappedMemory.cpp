@@ -3,8 +3,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
-#include <cstdint>
-#include <mutex>
+#include <cstring>
 
 namespace {
 
@@ -12,15 +11,17 @@ namespace {
 // only (the fault is synchronous), so a signal fence orders it against the copy.
 thread_local sigjmp_buf* t_guard = nullptr;
 
-std::mutex g_installLock;
+// What SIGBUS did before our handler came; written once, before the handler can run.
 struct sigaction g_previous = {};
 
 void OnBusError(int signo, siginfo_t* info, void* context) {
-    if (sigjmp_buf* guard = t_guard) {
+    // A fault of the access running on this thread; a SIGBUS sent by a process is not one.
+    sigjmp_buf* const guard = t_guard;
+    if (guard && info && info->si_code > 0) {
         t_guard = nullptr;
         ::siglongjmp(*guard, 1);
     }
-    // Not one of our copies: SIGBUS goes where it went before we came.
+    // Not one of our accesses: SIGBUS goes where it went before we came.
     if (g_previous.sa_flags & SA_SIGINFO) {
         if (g_previous.sa_sigaction) {
             g_previous.sa_sigaction(signo, info, context);
@@ -36,31 +37,24 @@ void OnBusError(int signo, siginfo_t* info, void* context) {
     ::raise(SIGBUS);
 }
 
-bool IsOurs(const struct sigaction& action) {
-    return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == OnBusError;
-}
-
-// Ours unless someone replaced it since; checked on every guarded call, which is cheap
-// next to the mutex wait that surrounds each one. Only an install takes the lock.
+// Once per process, on the first access: checking on every access would cost a system call
+// each time. There must be exactly one install: a second one would take our own handler
+// for the one that came before, and a bus error that is not ours would then be handed back
+// to us for ever (the hand-over is a tail call: a loop, not a stack overflow). So the flag
+// is this one function's, not one per kind of access. A handler installed after ours takes
+// the guard away, as it takes SIGBUS; nothing in these programs installs one.
 bool InstallHandler() {
-    struct sigaction current = {};
-    if (::sigaction(SIGBUS, nullptr, &current) != 0)
-        return false;
-    if (IsOurs(current))
-        return true;
-    std::lock_guard<std::mutex> lock(g_installLock);
-    if (::sigaction(SIGBUS, nullptr, &current) != 0)
-        return false;
-    if (IsOurs(current))
-        return true;
-    struct sigaction ours = {};
-    ours.sa_sigaction = OnBusError;
-    // SA_NODEFER: the jump back leaves the signal mask as it was, so the guard need not save
-    // and restore it (a system call on every access).
-    ours.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-    ::sigemptyset(&ours.sa_mask);
-    g_previous = current;
-    return ::sigaction(SIGBUS, &ours, nullptr) == 0;
+    static const bool installed = [] {
+        struct sigaction ours = {};
+        ours.sa_sigaction = OnBusError;
+        // SA_NODEFER: the jump back leaves the signal mask as it was, so the guard need not
+        // save and restore it (a system call on every access).
+        ours.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+        ::sigemptyset(&ours.sa_mask);
+        return ::sigaction(SIGBUS, nullptr, &g_previous) == 0 &&
+               ::sigaction(SIGBUS, &ours, nullptr) == 0;
+    }();
+    return installed;
 }
 
 template <typename Access> bool Guarded(Access access) {
@@ -83,31 +77,10 @@ template <typename Access> bool Guarded(Access access) {
 } // namespace
 
 bool MappedMemory::Copy(void* target, const void* source, std::size_t count) {
-    // Through volatile pointers, so that no library copy is left half way by a fault: 32-bit
-    // words while both sides are aligned for them (the widest word that may be read as any
-    // field of the record), then bytes.
-    return Guarded([=] {
-        std::size_t done = 0;
-        if (((reinterpret_cast<std::uintptr_t>(target) | reinterpret_cast<std::uintptr_t>(source)) &
-             (alignof(std::uint32_t) - 1)) == 0) {
-            auto* to = static_cast<volatile std::uint32_t*>(target);
-            auto* from = static_cast<const volatile std::uint32_t*>(source);
-            const std::size_t words = count / sizeof(std::uint32_t);
-            for (std::size_t i = 0; i < words; ++i)
-                to[i] = from[i];
-            done = words * sizeof(std::uint32_t);
-        }
-        auto* to = static_cast<volatile unsigned char*>(target);
-        auto* from = static_cast<const volatile unsigned char*>(source);
-        for (std::size_t i = done; i < count; ++i)
-            to[i] = from[i];
-    });
+    // The library's copy: a fault leaves it part way, which is all the caller is told.
+    return Guarded([=] { std::memcpy(target, source, count); });
 }
 
 bool MappedMemory::Fill(void* target, unsigned char value, std::size_t count) {
-    return Guarded([=] {
-        auto* to = static_cast<volatile unsigned char*>(target);
-        for (std::size_t i = 0; i < count; ++i)
-            to[i] = value;
-    });
+    return Guarded([=] { std::memset(target, value, count); });
 }

@@ -204,5 +204,6 @@ std::string ProfileFile::Serialize() const {
 }
 
 bool ProfileFile::Save(const std::string& fileName) const {
-    return AtomicFile::Replace(fileName, Serialize(), 0644);
+    // A new file is its owner's alone: the program's settings sit beside its history.
+    return AtomicFile::Replace(fileName, Serialize(), 0600);
 }

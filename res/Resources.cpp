@@ -3,6 +3,7 @@
 #include "Resources.h"
 
 #include "ResourceIds.h"
+#include "channel/MainWindowTitle.h"
 #include "platform/WinStyles.h"
 
 namespace {
@@ -94,12 +95,12 @@ template <std::size_t N> constexpr int Count(const ControlTemplate (&)[N]) {
 
 const DialogTemplate kDialogs[] = {
     {IDD_ABOUTBOX, "About Velmora", kSansFace, 8, 235, 55, kPopup, 0, kAbout, Count(kAbout)},
-    {IDD_MAIN, "Velmora", kSongFace, 9, 320, 243, kPopup | WS_VISIBLE, WS_EX_APPWINDOW, kMain,
+    {IDD_MAIN, MainWindowTitle, kSongFace, 9, 320, 243, kPopup | WS_VISIBLE, WS_EX_APPWINDOW, kMain,
      Count(kMain)},
     {IDD_GENERAL, "", kSongFace, 9, 306, 194, kChild, 0, kGeneral, Count(kGeneral)},
     {IDD_STATS, "", kSansFace, 8, 306, 202, kChild, 0, kStats, Count(kStats)},
     {IDD_ALLOWED, "", kSansFace, 8, 306, 202, kChild, 0, kAllowed, Count(kAllowed)},
-    {IDD_ADDRESS, "Velmora", kSongFace, 9, 218, 69, kPopup, 0, kAddress, Count(kAddress)},
+    {IDD_ADDRESS, MainWindowTitle, kSongFace, 9, 218, 69, kPopup, 0, kAddress, Count(kAddress)},
 };
 
 const MenuItemTemplate kTrayMenu[] = {

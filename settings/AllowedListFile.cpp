@@ -9,14 +9,15 @@ bool AllowedListFile::Read(LPCSTR path, std::vector<CString>& lines) {
     return Load(path, lines) == ReadResult::Loaded;
 }
 
-AllowedListFile::ReadResult AllowedListFile::Load(LPCSTR path, std::vector<CString>& lines) {
+AllowedListFile::ReadResult AllowedListFile::Load(LPCSTR path, std::vector<CString>& lines,
+                                                  Hold hold) {
     if (!path || !*path)
         return ReadResult::Missing;
     CStdioFile file;
     bool notFound = false;
     if (!file.Open(path,
                    CFile::modeRead | CFile::typeText | CFile::shareExclusive |
-                       CFile::osRegularFileOnly,
+                       CFile::osRegularFileOnly | (hold == Hold::Unlocked ? CFile::osNoLock : 0),
                    &notFound))
         return notFound ? ReadResult::Missing : ReadResult::Unreadable;
 
@@ -38,5 +39,5 @@ bool AllowedListFile::Write(LPCSTR path, const std::vector<CString>& lines) {
     }
     // A new file renamed over the old one: truncating first would lose the user's list
     // whenever the save fails half way.
-    return AtomicFile::Replace(path, content);
+    return AtomicFile::Replace(path, content, 0600);
 }

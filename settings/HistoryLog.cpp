@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-void HistoryLog::Append(const CString& directory, const CString& line, bool withDateHeader) {
+bool HistoryLog::Append(const CString& directory, const CString& line, bool withDateHeader) {
     const CString path = DataFiles::History(directory);
     // Only a regular file: a FIFO or a device could block the write for ever while the
     // record's mutex is held.
@@ -16,11 +16,11 @@ void HistoryLog::Append(const CString& directory, const CString& line, bool with
     if (!file.Open(path, kFlags)) {
         // Never truncating: a file that appeared since the first try keeps its history.
         if (!file.Open(path, kFlags | CFile::modeCreate | CFile::modeNoTruncate))
-            return;
+            return false;
     }
     const std::uint64_t oldLength = file.GetLength();
     if (file.SeekToEnd() != oldLength)
-        return;
+        return false;
 
     CString text;
     if (withDateHeader) {
@@ -31,9 +31,11 @@ void HistoryLog::Append(const CString& directory, const CString& line, bool with
     text += "\r\n";
     // No fragment may stay, or the next line would be glued to it: the file goes back to the
     // length it had, which nobody else can change while we hold it exclusively.
-    if (!file.Write(text.GetString(), static_cast<UINT>(text.GetLength())))
+    const bool written = file.Write(text.GetString(), static_cast<UINT>(text.GetLength()));
+    if (!written)
         file.SetLength(oldLength);
     file.Close();
+    return written;
 }
 
 void HistoryLog::Clear(const CString& directory) {

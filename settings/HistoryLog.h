@@ -8,8 +8,8 @@ public:
     // Appends `line` and CR LF to the file in `directory`, after today's date header when
     // `withDateHeader`. The file is held without sharing meanwhile. Silent: a file another
     // opener holds, one that is not a regular file or cannot be made, or a failed write loses
-    // this line only, and no part of it stays behind.
-    static void Append(const CString& directory, const CString& line, bool withDateHeader);
+    // this line only, and no part of it stays behind. True when the line reached the file.
+    static bool Append(const CString& directory, const CString& line, bool withDateHeader);
     // Empties the file in `directory`, only once it is ours and only if it is a regular file.
     static void Clear(const CString& directory);
 };

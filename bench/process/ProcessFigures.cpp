@@ -23,7 +23,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -87,15 +86,16 @@ long long CpuNanoseconds(pid_t pid) {
     return total;
 }
 
+// Read without the mutex, so that the moment it changes is seen at once.
 std::uint32_t PublishedHotkey(const PeerChannel& peer) {
-    const auto* field =
-        reinterpret_cast<const std::uint32_t*>(peer.View() + offsetof(ControlBlock, hotkeyIndex));
-    return __atomic_load_n(field, __ATOMIC_ACQUIRE);
+    std::uint32_t value = kMark;
+    peer.Read(offsetof(ControlBlock, hotkeyIndex), &value, sizeof value);
+    return value;
 }
 
 void MarkRecord(PeerChannel& peer) {
     peer.Lock(INFINITE);
-    std::memcpy(peer.View() + offsetof(ControlBlock, hotkeyIndex), &kMark, sizeof kMark);
+    peer.Write(offsetof(ControlBlock, hotkeyIndex), &kMark, sizeof kMark);
     peer.Unlock();
 }
 

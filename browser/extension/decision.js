@@ -67,6 +67,41 @@ function lowerHostPart(entry) {
     return entry.slice(0, hostEnd).toLowerCase() + entry.slice(hostEnd);
 }
 
+const UNRESERVED = /^[A-Za-z0-9\-._~]$/;
+
+// An address or an entry in the one form both are compared in, so that an entry matches
+// whether it names the address with the characters the control centre's log shows
+// ("/中文") or with the escapes the browser writes ("/%E4%B8%AD%E6%96%87"): every character
+// outside ASCII becomes the escapes of its UTF-8 bytes, escapes are written with capital hex
+// digits, and escapes of letters, digits and "-._~", which mean the same either way, become
+// those characters. Other escapes stay escapes: "%2F" is no "/".
+function normalForm(text) {
+    let out = "";
+    for (let i = 0; i < text.length;) {
+        const escape = /^%[0-9A-Fa-f]{2}/.exec(text.slice(i, i + 3));
+        if (escape) {
+            const byte = String.fromCharCode(parseInt(text.slice(i + 1, i + 3), 16));
+            out += UNRESERVED.test(byte) ? byte : escape[0].toUpperCase();
+            i += 3;
+            continue;
+        }
+        const character = String.fromCodePoint(text.codePointAt(i));
+        if (character.charCodeAt(0) < 0x80) {
+            out += character;
+        } else {
+            // A lone surrogate has no UTF-8 form; the replacement character stands for it, as
+            // it does when the browser writes the address.
+            try {
+                out += encodeURIComponent(character);
+            } catch {
+                out += "%EF%BF%BD";
+            }
+        }
+        i += character.length;
+    }
+    return out;
+}
+
 function escapeRegExp(text) {
     return text.replace(/[.+?^${}()|[\]\\]/g, "\\$&");
 }
@@ -76,7 +111,8 @@ function escapeRegExp(text) {
 //   subdomains;
 // - a "*": a pattern over the whole address, "*" standing for any run of characters;
 // - anything else: a prefix of the address, whose scheme may be left out.
-// Blank entries match nothing; surrounding blanks are ignored.
+// Blank entries match nothing; surrounding blanks are ignored. Patterns and prefixes compare
+// in the normal form above.
 function entryMatches(rawEntry, url) {
     if (typeof rawEntry !== "string")
         return false;
@@ -84,10 +120,10 @@ function entryMatches(rawEntry, url) {
     const address = parse(url);
     if (entry === "" || !address)
         return false;
-    const href = address.href;
+    const href = normalForm(address.href);
 
     if (entry.includes("*")) {
-        const pattern = lowerHostPart(entry).split("*").map(escapeRegExp).join(".*");
+        const pattern = normalForm(lowerHostPart(entry)).split("*").map(escapeRegExp).join(".*");
         return new RegExp(`^${pattern}$`, "s").test(href);
     }
     if (!entry.includes("/")) {
@@ -98,7 +134,7 @@ function entryMatches(rawEntry, url) {
         const candidate = host.includes(":") ? address.host : address.hostname;
         return candidate === host || candidate.endsWith(`.${host}`);
     }
-    const prefix = lowerHostPart(entry);
+    const prefix = normalForm(lowerHostPart(entry));
     if (prefix.includes("://"))
         return href.startsWith(prefix);
     const schemeEnd = href.indexOf("://");

@@ -1,39 +1,26 @@
 #include "AllowedList.h"
 
 #include "platform/CodePage936.h"
+#include "settings/AllowedListFile.h"
 #include "settings/DataFiles.h"
 #include "settings/InstallPath.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
-std::vector<std::string> AllowedList::Parse(const std::string& cp936Text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < cp936Text.size()) {
-        std::size_t end = cp936Text.find('\n', start);
-        const std::size_t next = end == std::string::npos ? cp936Text.size() : end + 1;
-        if (end == std::string::npos)
-            end = cp936Text.size();
-        if (end > start && cp936Text[end - 1] == '\r')
-            --end;
-        const std::string line = cp936Text.substr(start, end - start);
-        if (line.find_first_not_of(" \t") != std::string::npos)
-            lines.push_back(CodePage936::ToUtf8(line));
-        start = next;
-    }
-    return lines;
+std::vector<std::string> AllowedList::Entries(const std::vector<CString>& lines) {
+    std::vector<std::string> entries;
+    for (const CString& line : lines)
+        if (line.str().find_first_not_of(" \t") != std::string::npos)
+            entries.push_back(CodePage936::ToUtf8(line.str()));
+    return entries;
 }
 
 std::vector<std::string> AllowedList::ReadFrom(const std::string& directory) {
-    std::ifstream in(DataFiles::AllowedList(CString(directory.c_str())).str(), std::ios::binary);
-    if (!in)
-        return {};
-    std::string text(MaxFileBytes, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return Parse(text);
+    std::vector<CString> lines;
+    AllowedListFile::Load(DataFiles::AllowedList(CString(directory.c_str())), lines,
+                          AllowedListFile::Hold::Unlocked);
+    return Entries(lines);
 }
 
 std::vector<std::string> AllowedList::Read(std::string& directory) {

@@ -1,11 +1,13 @@
 #include "BrowserStart.h"
 
+#include "channel/MainWindowTitle.h"
 #include "platform/Kernel.h"
 #include "platform/PosixShell.h"
 #include "platform/Profile.h"
 #include "platform/WindowTitleLock.h"
 #include "settings/DataFiles.h"
 #include "settings/InstallPath.h"
+#include "settings/OptionKeys.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +49,9 @@ int BrowserStart::StoredSetting() {
         return 1;
     const CString file = DataFiles::Options(directory);
     char value[64] = {};
-    GetPrivateProfileStringA("GENERAL", "StartWithIE", "1", value, sizeof value, file);
+    const OptionKey& option = OptionKeys::StartWithIE;
+    GetPrivateProfileStringA(option.section, option.key, option.defaultValue, value, sizeof value,
+                             file);
     return std::atoi(value);
 }
 
@@ -63,7 +67,7 @@ std::string BrowserStart::ChooseSetup(const char* fromEnvironment, const std::st
 }
 
 void BrowserStart::StartIfWanted() {
-    if (!ShouldStart(WindowTitleLock::IsTaken("Velmora"), StoredSetting()))
+    if (!ShouldStart(WindowTitleLock::IsTaken(MainWindowTitle), StoredSetting()))
         return;
     const char* fromEnvironment = std::getenv("VELMORA_SETUP_PROGRAM");
     if (fromEnvironment && *fromEnvironment &&

@@ -5,6 +5,7 @@
 #include "FrameWriter.h"
 #include "ReportText.h"
 
+#include "channel/MainWindowTitle.h"
 #include "platform/PipeIo.h"
 #include "platform/TerminationFlag.h"
 #include "platform/WindowTitleLock.h"
@@ -16,8 +17,6 @@
 #include <thread>
 
 namespace {
-
-constexpr const char* kWindowTitle = "Velmora";
 
 int Milliseconds(NativeHost::Clock::duration d) {
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
@@ -138,7 +137,7 @@ bool NativeHost::HandleFrame(const std::string& payload) {
 }
 
 void NativeHost::Watch(Clock::time_point now) {
-    const bool running = WindowTitleLock::IsTaken(kWindowTitle);
+    const bool running = WindowTitleLock::IsTaken(MainWindowTitle);
     if (!m_record.IsOpen()) {
         std::string error;
         if (!m_record.Open(error) && !m_openErrorShown) {

@@ -3,7 +3,7 @@
 #include "channel/ControlBlock.h"
 #include "channel/ControlBlockReader.h"
 
-#include <cstring>
+#include <cstddef>
 
 namespace {
 
@@ -48,25 +48,30 @@ RecordLink::Put RecordLink::TryPut(const std::string& text, unsigned lockWaitMs)
     if (!Lock(lockWaitMs))
         return Put::Busy;
     Held held(*m_channel);
-    unsigned char* view = m_channel->View();
-    if (view[0] != 0)
+    // A record file cut short fails these accesses; the report waits for the next try.
+    char first = 0;
+    if (!m_channel->Read(0, &first, 1) || first != 0)
         return Put::Busy;
-    std::memcpy(view, text.data(), text.size());
-    std::memset(view + text.size(), 0, ReportTextSize - text.size());
-    return Put::Written;
+    std::string field = text;
+    field.resize(ReportTextSize, '\0');
+    return m_channel->Write(0, field.data(), field.size()) ? Put::Written : Put::Busy;
 }
 
 bool RecordLink::Look(Published& published, unsigned lockWaitMs) {
     if (!m_channel || !Lock(lockWaitMs))
         return false;
     Held held(*m_channel);
-    unsigned char* view = m_channel->View();
+    unsigned char bytes[ControlBlockReader::RecordSize];
     ControlBlockReader::Fields fields;
-    ControlBlockReader::Read(view, ControlBlockReader::RecordSize, fields);
+    if (!m_channel->Read(0, bytes, sizeof bytes) ||
+        !ControlBlockReader::Read(bytes, sizeof bytes, fields))
+        return false;
     published.disabled = fields.disabled;
     published.hotkeyIndex = fields.hotkeyIndex;
     published.listReloaded = fields.listReloaded == 1;
-    if (published.listReloaded)
-        view[offsetof(ControlBlock, listReloaded)] = 0;
+    if (published.listReloaded) {
+        const unsigned char taken = 0;
+        m_channel->Write(offsetof(ControlBlock, listReloaded), &taken, 1);
+    }
     return true;
 }

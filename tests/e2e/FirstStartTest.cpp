@@ -151,6 +151,9 @@ TEST_F(FirstStart, MenuEntryRegistersThePrivateDataFolderAndTheProgramKeepsRepor
         },
         kProtocolBound))
         << "Log.txt: " << testenv::ReadFile(data + "/Log.txt");
+    EXPECT_EQ(fs::status(data + "/Log.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << "the history is the user's own";
     // Starting with the session is on by default; its entry names the program for TryExec.
     EXPECT_NE(testenv::ReadFile(testenv::ConfigDir() + "/autostart/velmora.desktop")
                   .find("\nTryExec=" + m_bin + "velmora\n"),

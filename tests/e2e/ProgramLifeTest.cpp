@@ -22,6 +22,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,15 +242,38 @@ INSTANTIATE_TEST_SUITE_P(Mutexes, SessionEndWithoutTheMutexTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
-// Copies started at the same moment.
+// Copies started at the same moment: held at one gate right before their look at the window
+// title and released together, while a peer's look at the title lock lasts a few
+// milliseconds (a look stretched by a busy machine). Every copy finds the title free, and
+// every first try to take it fails while the peer looks; when it is done, one copy takes the
+// title and each of the others must find it taken and end, not start anyway.
 
 TEST_F(ProgramLifeTest, OfCopiesStartedTogetherExactlyOneRunsAndTheOthersEndSilently) {
     constexpr int kRounds = 10;
-    constexpr int kCopies = 3;
+    constexpr int kCopies = 8;
+    const std::string titleLock = RuntimeFile(WindowTitleLock::FileName("Velmora").c_str());
     for (int round = 0; round < kRounds; ++round) {
+        int gate[2];
+        ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
         std::vector<std::unique_ptr<ChildProcess>> copies;
         for (int i = 0; i < kCopies; ++i)
-            copies.push_back(Start(VELMORA_BINARY));
+            copies.push_back(std::make_unique<ChildProcess>(SCRIPTED_VELMORA_BINARY,
+                                                            std::vector<std::string>{"gate"},
+                                                            ChildEnvironment(), gate[0]));
+        ::close(gate[0]);
+        for (auto& copy : copies)
+            ASSERT_EQ(copy->ReadLine(kExitBound), "gate") << copy->StandardError();
+
+        const int look = ::open(titleLock.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(look, 0);
+        ASSERT_EQ(::flock(look, LOCK_SH), 0);
+        const std::string release(kCopies, 'x');
+        const bool released = ::write(gate[1], release.data(), release.size()) == kCopies;
+        Pause(4ms); // well within the ~20 ms a copy keeps trying for the title
+        ::close(look);
+        ::close(gate[1]);
+        ASSERT_TRUE(released);
+
         auto running = [&] {
             int count = 0;
             for (auto& copy : copies)

@@ -295,16 +295,24 @@ TEST_F(UnwritableLog, NoInstallDirectoryKnown) {
 }
 
 TEST_F(UnwritableLog, NextReportIsLoggedOnceTheHolderLetsGo) {
-    ScopedClock clock([] { return kBeforeMidnight; });
-    ASSERT_TRUE(testenv::WriteFile(logPath, ""));
+    std::time_t now = kBeforeMidnight;
+    ScopedClock clock([&] { return now; });
+    const std::string yesterday = Log({"Monday, February 24, 2003", "[10:00:00] killed : old"});
+    ASSERT_TRUE(testenv::WriteFile(logPath, yesterday));
     {
         ChildHoldingFile holder(logPath);
         ASSERT_TRUE(holder.Holding());
         Report("lost");
     }
+    // The first line of the run was lost with its header, and the day has changed since:
+    // the header comes with the first line that is written, so that line does not land
+    // under an older date. The page holds a line by then; that does not matter.
+    now += 15;
     Report("kept");
-    // The page held a line when "kept" came, so no header: the lost line took it with it.
-    EXPECT_EQ(testenv::ReadFile(logPath), Log({"[23:59:50] killed : kept"}));
+    Report("next");
+    EXPECT_EQ(testenv::ReadFile(logPath),
+              yesterday + Log({"Wednesday, February 26, 2003", "[00:00:05] killed : kept",
+                               "[00:00:05] killed : next"}));
 }
 
 } // namespace

@@ -219,6 +219,34 @@ TEST_F(MainDlgPollTest, RecordFileCutShortSkipsTheStepsAndTheDialogGoesOn) {
     EXPECT_EQ(peer.ReportText(), "");
 }
 
+// The record file is cut to nothing and comes back empty: the settings part goes back in at
+// the first access that succeeds, with what was meant to be published meanwhile, and the
+// private copy keeps the settings instead of taking the zeros over.
+TEST_F(MainDlgPollTest, SettingsArePublishedAgainOnceTheRecordIsBack) {
+    const std::string record = testenv::RuntimeDir() + "/Varnel";
+    dlg.m_block.startWithIE = 0;
+    dlg.m_block.hotkeyIndex = 2;
+    dlg.PublishControlBlock();
+    ASSERT_EQ(peer.Bytes().substr(200), SettingsBytes(dlg.m_block));
+
+    ASSERT_EQ(::truncate(record.c_str(), 0), 0);
+    Poll();
+    Command(ID_TOGGLE_BLOCKING); // published into nothing
+    ASSERT_EQ(::truncate(record.c_str(), sizeof(ControlBlock)), 0);
+    ASSERT_EQ(peer.Bytes(), std::string(sizeof(ControlBlock), '\0'));
+
+    Poll();
+    const ControlBlock back = peer.Read();
+    EXPECT_EQ(back.disabled, 1);
+    EXPECT_EQ(back.startWithIE, 0);
+    EXPECT_EQ(back.hotkeyIndex, 2);
+    EXPECT_EQ(SettingsBytes(dlg.m_block), peer.Bytes().substr(200));
+    peer.PlaceReport("after.example");
+    Poll();
+    EXPECT_EQ(Lines(), std::vector<std::string>{"[09:05:07] killed : after.example"});
+    EXPECT_EQ(peer.Read().hotkeyIndex, 2);
+}
+
 // Another process writes a report in two steps while it holds the mutex: the poll waits for
 // the lock and so sees only the whole text, never the half-written one.
 TEST_F(MainDlgPollTest, PollWaitsForAPeerThatHoldsTheMutex) {

@@ -1,6 +1,7 @@
 // A desktop without a notification area: the tray icon cannot be added, so the dialog stays
-// reachable (minimised, never hidden) until a tray host appears; each poll asks for the icon
-// again, and once it is shown the dialog lives hidden behind it as usual.
+// reachable (minimised, never hidden) until a tray host appears; a timer of its own asks for
+// the icon again once a second, and once it is shown the dialog lives hidden behind it as
+// usual.
 #include "support/EventPump.h"
 #include "support/MainDialogHarness.h"
 
@@ -29,6 +30,8 @@ protected:
         tray.result = FALSE; // no tray host
         ASSERT_TRUE(CreateDialog());
     }
+    // The look for a tray host: timer 4.
+    void Look() { dlg.SendMessage(WM_TIMER, 4, 0); }
 };
 
 TEST_F(NoNotificationAreaTest, DialogStaysMinimisedInsteadOfHiding) {
@@ -71,7 +74,7 @@ TEST_P(NoNotificationAreaPutAwayTest, MinimisesWithoutAnIconAndHidesWithOne) {
 
     // A tray host appears: from then on the design's hiding applies.
     tray.result = TRUE;
-    Poll();
+    Look();
     dlg.SendMessage(WM_COMMAND, ID_SHOW_SETTINGS, 0);
     ASSERT_TRUE(dlg.IsWindowVisible());
     GetParam().act(dlg);
@@ -81,14 +84,16 @@ TEST_P(NoNotificationAreaPutAwayTest, MinimisesWithoutAnIconAndHidesWithOne) {
 INSTANTIATE_TEST_SUITE_P(Buttons, NoNotificationAreaPutAwayTest, ::testing::ValuesIn(kPutAways),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(NoNotificationAreaTest, EachPollAsksAgainUntilTheIconIsShownThenNoMore) {
+TEST_F(NoNotificationAreaTest, EachLookAsksAgainUntilTheIconIsShownThenNoMore) {
     Poll();
-    Poll();
-    ASSERT_EQ(tray.Of(NIM_ADD).size(), 3u) << "the start-up request and one per poll";
+    EXPECT_EQ(tray.Of(NIM_ADD).size(), 1u) << "the poll's tick only polls";
+    Look();
+    Look();
+    ASSERT_EQ(tray.Of(NIM_ADD).size(), 3u) << "the start-up request and one per look";
     EXPECT_TRUE(dlg.IsWindowVisible());
 
     tray.result = TRUE;
-    Poll();
+    Look();
     const auto adds = tray.Of(NIM_ADD);
     ASSERT_EQ(adds.size(), 4u);
     EXPECT_EQ(adds.back().data.uFlags, NIF_MESSAGE | NIF_ICON | NIF_TIP);
@@ -99,7 +104,7 @@ TEST_F(NoNotificationAreaTest, EachPollAsksAgainUntilTheIconIsShownThenNoMore) {
     // The minimised start-up window goes behind the new icon, as it would have at start.
     EXPECT_FALSE(dlg.IsWindowVisible());
 
-    Poll();
+    Look();
     EXPECT_EQ(tray.Of(NIM_ADD).size(), 4u) << "an icon that is shown is not asked for again";
     // The icon now follows the on/off switch.
     Command(ID_TOGGLE_BLOCKING);
@@ -107,11 +112,18 @@ TEST_F(NoNotificationAreaTest, EachPollAsksAgainUntilTheIconIsShownThenNoMore) {
     EXPECT_EQ(tray.Of(NIM_MODIFY).back().data.hIcon, LoadIconResource(IDI_OFF));
 }
 
+TEST_F(NoNotificationAreaTest, TheLookRunsOnItsOwnOnceASecond) {
+    tray.result = TRUE;
+    PumpEvents(1500ms);
+    EXPECT_EQ(tray.Of(NIM_ADD).size(), 2u);
+    EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
 TEST_F(NoNotificationAreaTest, IconAddedLaterShowsTheCurrentOnOffState) {
     Command(ID_TOGGLE_BLOCKING); // blocking off while there is no icon
     EXPECT_TRUE(tray.Of(NIM_MODIFY).empty()) << "nothing to change without an icon";
     tray.result = TRUE;
-    Poll();
+    Look();
     ASSERT_EQ(tray.Of(NIM_ADD).size(), 2u);
     EXPECT_EQ(tray.Of(NIM_ADD).back().data.hIcon, LoadIconResource(IDI_OFF));
 }
@@ -120,7 +132,7 @@ TEST_F(NoNotificationAreaTest, WindowTheUserHasOpenStaysOpenWhenTheIconComes) {
     dlg.SendMessage(WM_COMMAND, ID_SHOW_STATISTICS, 0);
     ASSERT_FALSE(dlg.IsIconic());
     tray.result = TRUE;
-    Poll();
+    Look();
     EXPECT_EQ(tray.Of(NIM_ADD).size(), 2u);
     EXPECT_TRUE(dlg.IsWindowVisible());
     EXPECT_FALSE(dlg.IsIconic());

@@ -6,6 +6,7 @@
 #include "Utf8.h"
 
 #include "channel/ControlBlock.h"
+#include "channel/MainWindowTitle.h"
 #include "channel/PeerChannel.h"
 #include "platform/WindowTitleLock.h"
 #include "support/ChildProcess.h"
@@ -19,11 +20,13 @@
 #include <array>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,16 +48,31 @@ public:
     }
     bool Ok() const { return m_ok; }
 
+    // Runs `action` on a copy of the record taken under the mutex; what it changed goes
+    // back before the mutex is released.
     template <typename Action> auto Locked(Action action) {
         struct Unlock {
             PeerChannel& channel;
             ~Unlock() { channel.Unlock(); }
         };
+        struct WriteBack {
+            PeerChannel& channel;
+            const ControlBlock& block;
+            ControlBlock before;
+            ~WriteBack() {
+                if (std::memcmp(&block, &before, sizeof block) != 0) {
+                    EXPECT_TRUE(channel.Write(0, &block, sizeof block));
+                }
+            }
+        };
         const PeerChannel::LockResult rc = m_channel.Lock(5000);
         EXPECT_TRUE(rc == PeerChannel::LockResult::Acquired ||
                     rc == PeerChannel::LockResult::Abandoned);
         Unlock unlock{m_channel};
-        return action(reinterpret_cast<ControlBlock*>(m_channel.View()));
+        ControlBlock block{};
+        EXPECT_TRUE(m_channel.Read(0, &block, sizeof block));
+        WriteBack writeBack{m_channel, block, block};
+        return action(&block);
     }
 
     std::array<unsigned char, sizeof(ControlBlock)> Bytes() {
@@ -169,6 +187,49 @@ TEST_F(HostProcessTest, ReportsWaitWhileTheFieldIsBusyAndArriveInOrder) {
     Lines expected{"earlier"};
     expected.insert(expected.end(), sent.begin(), sent.end());
     EXPECT_EQ(m_record.TakeReports(expected.size(), 20s), expected);
+}
+
+// The field read straight from the record's file, without the mutex, which another process
+// holds meanwhile.
+std::string UnlockedText() {
+    char field[ReportTextSize] = {};
+    const int fd = ::open((testenv::RuntimeDir() + "/" + RecordName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<no record>";
+    const ssize_t n = ::pread(fd, field, sizeof field, 0);
+    ::close(fd);
+    return n == static_cast<ssize_t>(sizeof field)
+               ? std::string(field, strnlen(field, sizeof field))
+               : "<short record>";
+}
+
+// Another process holds the mutex: the host leaves the field alone until it is released.
+TEST_F(HostProcessTest, AReportWaitsWhileAnotherProcessHoldsTheMutex) {
+    WindowTitleLock velmora(MainWindowTitle);
+    auto host = StartHost();
+    ASSERT_TRUE(Settings(*host).is_object()); // it has seen Velmora and is serving
+    ChildProcess holder(VARNEL_BINARY, {"hold-lock", "2"});
+    ASSERT_EQ(holder.ReadLine(5s), "locked") << holder.StandardError();
+    ASSERT_TRUE(host->Send(Report("http://held.example/")));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(UnlockedText(), "") << "written while another process held the mutex";
+    ASSERT_EQ(holder.ReadLine(5s), "released") << holder.StandardError();
+    EXPECT_EQ(m_record.TakeReports(1, 5s), Lines{"http://held.example/"});
+}
+
+// Another process cuts the record file to nothing: the host lives on, keeps the report and
+// delivers it once the file has its size again.
+TEST_F(HostProcessTest, ARecordCutShortOnlyDelaysReports) {
+    WindowTitleLock velmora(MainWindowTitle);
+    auto host = StartHost();
+    ASSERT_TRUE(Settings(*host).is_object());
+    const std::string record = testenv::RuntimeDir() + "/" + RecordName;
+    ASSERT_EQ(::truncate(record.c_str(), 0), 0);
+    ASSERT_TRUE(host->Send(Report("http://cut.example/")));
+    std::this_thread::sleep_for(1s); // several looks at the record and tries to write
+    ASSERT_FALSE(host->WaitExit(0ms)) << "the host ended: " << *host->WaitExit(0ms);
+    ASSERT_EQ(::truncate(record.c_str(), sizeof(ControlBlock)), 0);
+    EXPECT_EQ(m_record.TakeReports(1, 5s), Lines{"http://cut.example/"});
 }
 
 TEST_F(HostProcessTest, ReportsWaitForVelmoraAndArriveOnceItRuns) {

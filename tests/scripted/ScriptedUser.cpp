@@ -6,6 +6,9 @@
 //   wav-chooser     the wav-file chooser of the General page
 //   address-dialog  the address dialog of the Allowed page
 //   start-up        no box: the session's end comes before the main dialog's loop exists
+//   gate            no box: the application prints "gate" and waits for one byte on standard
+//                   input before it starts (and so before its look at the window title), so
+//                   that copies released together from one pipe look at the same moment
 #include "app/CBlockerApp.h"
 #include "mainwnd/CMainDlg.h"
 #include "pages/CAllowedPage.h"
@@ -18,13 +21,32 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
-
-CBlockerApp theApp;
+#include <unistd.h>
 
 namespace {
+
+// The shipped application, held at the gate when asked to be.
+class ScriptedApp : public CBlockerApp {
+public:
+    bool gated = false;
+
+    BOOL InitInstance() override {
+        if (gated) {
+            std::puts("gate");
+            std::fflush(stdout);
+            char byte = 0;
+            while (::read(0, &byte, 1) < 0 && errno == EINTR) {
+            }
+        }
+        return CBlockerApp::InitInstance();
+    }
+};
+
+ScriptedApp theApp;
 
 bool g_told = false;
 
@@ -53,6 +75,7 @@ void Act(const std::string& what, CMainDlg& main) {
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
+    theApp.gated = what == "gate";
     SetResourceTable(&g_resourceTable);
     CDialog::SetModalHookForTesting([what](CDialog& dialog) {
         auto* main = dynamic_cast<CMainDlg*>(&dialog);

@@ -13,9 +13,10 @@
 
 class ChildProcess {
 public:
-    // `environment` is added to (and overrides) the test process's own environment.
+    // `environment` is added to (and overrides) the test process's own environment. The
+    // child reads `input` (a descriptor of the test's) as its standard input, else /dev/null.
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                 const std::map<std::string, std::string>& environment = {});
+                 const std::map<std::string, std::string>& environment = {}, int input = -1);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

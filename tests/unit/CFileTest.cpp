@@ -68,7 +68,22 @@ const SharingRow kSharingRows[] = {
     {"DenyWriteRefusesDenyRead", CFile::shareDenyWrite, CFile::shareDenyRead, false},
     {"DenyNoneRefusesExclusive", CFile::shareDenyNone, CFile::shareExclusive, false},
     {"DenyNoneAdmitsDenyNone", CFile::shareDenyNone, CFile::shareDenyNone, true},
+    {"ExclusiveAdmitsAnUnlockedReader", CFile::shareExclusive, CFile::osNoLock, true},
 };
+
+// A reader that takes no lock keeps nobody out, and may only read.
+TEST(CFileTest, UnlockedReaderKeepsNobodyOutAndOnlyReads) {
+    ASSERT_TRUE(testenv::WriteFile(TestFile(), "list"));
+    CFile reader;
+    ASSERT_TRUE(reader.Open(TestFile().c_str(), CFile::modeRead | CFile::osNoLock));
+    CFile owner;
+    EXPECT_TRUE(owner.Open(TestFile().c_str(), CFile::modeReadWrite | CFile::shareExclusive));
+    CFile writer;
+    EXPECT_FALSE(writer.Open(TestFile().c_str(), CFile::modeWrite | CFile::osNoLock));
+    EXPECT_FALSE(writer.Open((testenv::Root() + "/new.txt").c_str(),
+                             CFile::modeCreate | CFile::modeRead | CFile::osNoLock));
+    EXPECT_FALSE(testenv::Exists(testenv::Root() + "/new.txt"));
+}
 
 INSTANTIATE_TEST_SUITE_P(Modes, CFileSharing, ::testing::ValuesIn(kSharingRows),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -141,14 +156,15 @@ TEST(CFileTest, CreateTruncatesUnlessNoTruncateIsGiven) {
     EXPECT_EQ(testenv::ReadFile(TestFile()), "new");
 }
 
-TEST(CFileTest, NewFileIsCreated0644LessUmask) {
+// The program's files hold the user's history: a new one is its owner's alone.
+TEST(CFileTest, NewFileIsCreated0600LessUmask) {
     mode_t mask = ::umask(022);
     ::umask(mask);
     CFile file;
     ASSERT_TRUE(file.Open(TestFile().c_str(), CFile::modeCreate | CFile::modeWrite));
     struct stat st;
     ASSERT_EQ(::stat(TestFile().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask);
+    EXPECT_EQ(st.st_mode & 0777, 0600u & ~mask);
 }
 
 TEST(CFileTest, OpeningFailsForAMissingFileOrADirectory) {

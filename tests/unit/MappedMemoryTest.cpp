@@ -23,11 +23,13 @@ std::string RecordFile() {
 }
 
 // Runs `body` in a forked child, so that a bus error ends the child and not the test run;
-// the child's wait status.
+// the child's wait status. A child that hangs is ended by an alarm.
 int InChild(const std::function<int()>& body) {
     const pid_t pid = ::fork();
-    if (pid == 0)
+    if (pid == 0) {
+        ::alarm(10);
         ::_exit(body());
+    }
     int status = -1;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
         return -1;
@@ -135,9 +137,12 @@ constexpr int kForeignBusErrorEnd = SIGBUS;
 #endif
 
 TEST(MappedMemoryTest, BusErrorOutsideAGuardedCopyStillEndsTheProcess) {
+    // Every kind of access first: the handler is installed once for all of them, and a
+    // second install would take our own handler for the one before it.
     const int raised = InChild([] {
         char byte = 0;
-        MappedMemory::Copy(&byte, "x", 1); // the handler is in place from here on
+        MappedMemory::Copy(&byte, "x", 1);
+        MappedMemory::Fill(&byte, 0, 1);
         ::raise(SIGBUS);
         return 0;
     });
@@ -145,8 +150,9 @@ TEST(MappedMemoryTest, BusErrorOutsideAGuardedCopyStillEndsTheProcess) {
 
     const int touched = InChild([] {
         CSharedBlock block;
+        char byte = 0;
         if (!block.Create("Varnel", sizeof(ControlBlock)) || !block.FillView(0, 0, 1) ||
-            ::truncate(RecordFile().c_str(), 0) != 0)
+            !block.ReadView(0, &byte, 1) || ::truncate(RecordFile().c_str(), 0) != 0)
             return 10;
         if (block.FillView(0, 0, 1))
             return 11;

@@ -398,6 +398,16 @@ TEST_F(VarnelTest, WatchPrintsTheRecordOnEveryChange) {
     EXPECT_EQ(watch.Out(), ""); // nothing printed while nothing changed
 }
 
+// Another process cuts the record file short under a running watch: the access fails and
+// varnel says so and ends, where a bare mapping would die of a bus error.
+TEST_F(VarnelTest, ARecordCutShortEndsTheWatchWithAMessage) {
+    VarnelProcess watch({"watch", "--interval", "20"});
+    ASSERT_NE(watch.ReadLine(), "") << watch.Err();
+    ASSERT_EQ(::truncate((testenv::RuntimeDir() + "/Varnel").c_str(), 0), 0);
+    EXPECT_EQ(watch.Wait(), 1) << watch.Err();
+    EXPECT_NE(watch.Err().find("shorter than the record"), std::string::npos) << watch.Err();
+}
+
 namespace {
 
 struct UsageCase {

@@ -13,7 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -137,8 +136,12 @@ bool Snapshot(PeerChannel& channel, DWORD timeout, ControlBlockReader::Fields& f
     }
     NoteAbandoned(result);
     unsigned char bytes[sizeof(ControlBlock)];
-    std::memcpy(bytes, channel.View(), sizeof bytes);
+    const bool read = channel.Read(0, bytes, sizeof bytes);
     channel.Unlock();
+    if (!read) {
+        error = "the record file is shorter than the record";
+        return false;
+    }
     return ControlBlockReader::Read(bytes, sizeof bytes, fields);
 }
 
@@ -168,14 +171,19 @@ int Report(PeerChannel& channel, const Options& options) {
         if (result == PeerChannel::LockResult::Failed)
             return Fail("waiting for the mutex failed");
         NoteAbandoned(result);
-        unsigned char* view = channel.View();
         // Only an empty field may be written: the control centre has not handled the last
         // report otherwise.
-        if (view[0] == 0) {
-            std::memcpy(view, text.data(), text.size());
-            std::memset(view + text.size(), 0, ReportTextSize - text.size());
+        char first = 0;
+        if (!channel.Read(0, &first, 1)) {
             channel.Unlock();
-            return 0;
+            return Fail("the record file is shorter than the record");
+        }
+        if (first == 0) {
+            std::string field = text;
+            field.resize(ReportTextSize, '\0');
+            const bool written = channel.Write(0, field.data(), field.size());
+            channel.Unlock();
+            return written ? 0 : Fail("the record file is shorter than the record");
         }
         channel.Unlock();
         if (Clock::now() >= deadline)

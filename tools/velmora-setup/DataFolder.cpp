@@ -3,6 +3,7 @@
 #include "WebBrowser.h"
 
 #include "platform/DataDirectory.h"
+#include "platform/PrivateDirectory.h"
 #include "settings/InstallPath.h"
 
 #include <cstdio>
@@ -10,29 +11,7 @@
 #include <string>
 #include <system_error>
 
-namespace {
-
 namespace fs = std::filesystem;
-
-// The data folder holds the history of the user's browsing: nobody else may look in.
-bool MakePrivateFolder(const std::string& dir) {
-    std::error_code ec;
-    const fs::path path(dir);
-    fs::create_directories(path.parent_path(), ec);
-    if (ec)
-        return false;
-    const bool created = fs::create_directory(path, ec);
-    if (ec)
-        return false;
-    if (created) {
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
-        if (ec)
-            return false;
-    }
-    return fs::is_directory(path, ec);
-}
-
-} // namespace
 
 int DataFolder::Register(const char* dirArgument) {
     std::error_code ec;
@@ -49,8 +28,8 @@ int DataFolder::Register(const char* dirArgument) {
                      static_cast<std::size_t>(InstallPath::BufferSize) - 1);
         return 1;
     }
-    fs::create_directories(text, ec);
-    if (ec || !fs::is_directory(text, ec)) {
+    // The folder will hold the user's browsing history: nobody else may look in.
+    if (!PrivateDirectory::Make(text)) {
         std::fprintf(stderr, "velmora-setup: cannot create %s\n", text.c_str());
         return 1;
     }
@@ -84,9 +63,7 @@ void DataFolder::RegisterDefaultIfNone() {
                              "XDG_DATA_HOME or HOME\n");
         return;
     }
+    // Register makes the folder (private) and says when it cannot.
     const std::string dir = base + "/velmora";
-    if (!MakePrivateFolder(dir))
-        std::fprintf(stderr, "velmora-setup: cannot create %s\n", dir.c_str());
-    else
-        Register(dir.c_str());
+    Register(dir.c_str());
 }

@@ -16,6 +16,8 @@
 // starts it afterwards.
 
 import assert from "node:assert/strict";
+import { readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
 
 import { readPanel } from "./panel-driver.mjs";
 import { sleep, until } from "./runner.mjs";
@@ -37,6 +39,12 @@ async function badgeReads(driver, tabId, text) {
     await until(`the badge to read "${text}"`, async () => (last = await driver.badge(tabId)) === text)
         .catch((error) => { throw new Error(`${error.message}; it reads "${last}"`); });
 }
+
+// The page's popup with Chinese in its path (广告, 中文), as the browser writes its address and
+// as Log.txt shows it: in code page 936 (B9E3 B8E6, D6D0 CEC4), read byte for byte.
+const chineseWritten = (site, id) => `${site.a}/%E5%B9%BF%E5%91%8A/${id}/%E4%B8%AD%E6%96%87`;
+const chineseShown = (site, id) => `${site.a}/广告/${id}/中文`;
+const chineseLogged = (site, id) => `${site.a}/\xB9\xE3\xB8\xE6/${id}/\xD6\xD0\xCE\xC4`;
 
 export const CASES = [
     {
@@ -193,6 +201,27 @@ export const CASES = [
         },
         popups: ["refused", { fate: "open", url: (site, id) => popup(site, id, 1, "newly-allowed") }],
         reports: (site, id) => [popup(site, id, 0, "newly-allowed")],
+    },
+    {
+        id: "chinese",
+        name: "a popup with Chinese in its path is logged readable, and its logged address keeps it open",
+        page: opener,
+        act: async ({ page, site, velmora, waitForSettings, waitForReports }) => {
+            await page.click("#chinese");
+            await waitForReports(1);
+            // As "允许" on the Statistics page adds it: the logged address, byte for byte, at
+            // the end of the list.
+            const logged = velmora.reportLines().at(-1);
+            const list = path.join(velmora.installDir, "WhiteList.txt");
+            writeFileSync(list, Buffer.from(`${readFileSync(list, "latin1")}${logged}\r\n`, "latin1"));
+            await velmora.stop();
+            await waitForSettings((s) => s.disabled !== 0);
+            velmora.start();
+            await waitForSettings((s) => blockingOn(s) && s.allowed.includes(chineseShown(site, "chinese")));
+            await page.click("#chinese");
+        },
+        popups: ["closed", { fate: "open", url: chineseWritten }],
+        reports: (site, id) => [chineseLogged(site, id)],
     },
     {
         id: "burst",

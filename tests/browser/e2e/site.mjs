@@ -32,6 +32,8 @@ function controls() {
     try { w.document.write("<p>advert</p>"); } catch (e) { /* closed already */ }
   }
   function openBurst(n) { for (let i = 0; i < n; i++) openPopup("popup"); }
+  // The same address each time, with Chinese in its path.
+  function openChinese() { window.velmoraOpens.push(Date.now()); return window.open("/广告/" + id + "/中文"); }
   function scriptedLink() {
     const a = document.createElement("a");
     a.href = popupUrl("popup");
@@ -46,6 +48,7 @@ function controls() {
 <button class=c id=scripted-link onclick="scriptedLink()">scripted link click</button>
 <button class=c id=allowed onclick="openPopup('allowed')">allowed popup</button>
 <button class=c id=newly-allowed onclick="openPopup('newly-allowed')">popup allowed later</button>
+<button class=c id=chinese onclick="openChinese()">popup with Chinese in its path</button>
 <form id=user-form action="/landing/form" target="_blank" method="get">
   <input type=hidden name=q value=1><button class=c id=user-submit>a form into a new tab</button>
 </form>

@@ -43,6 +43,35 @@ describe("allowed list entries", () => {
     }
 });
 
+describe("allowed list entries, escaped or not", () => {
+    // The control centre's log shows what the browser escapes as characters where it can
+    // (the Chinese of a path) and keeps the other escapes; an entry taken from it, or typed
+    // as the browser writes it, names the same address.
+    const address = "http://a.example:8080/%E5%B9%BF%E5%91%8A/%E4%B8%AD%E6%96%87?q=%E4%B8%AD&r=a%20b";
+    // [name, entry, address, expected]
+    const cases = [
+        ["the log's address as an entry", "http://a.example:8080/广告/中文?q=中&r=a%20b", address, true],
+        ["the log's address without its scheme", "a.example:8080/广告/中文?q=中&r=a%20b", address, true],
+        ["a prefix of the log's address", "http://a.example:8080/广告/", address, true],
+        ["a prefix cut after a whole character", "a.example:8080/广", address, true],
+        ["the browser's escapes as an entry", "a.example:8080/%E5%B9%BF%E5%91%8A/%E4%B8%AD", address, true],
+        ["escapes in small letters", "a.example:8080/%e5%b9%bf%e5%91%8a/", address, true],
+        ["characters and escapes mixed", "a.example:8080/广%E5%91%8A/中", address, true],
+        ["host letter case with a Chinese path", "HTTP://A.Example:8080/广告", address, true],
+        ["a pattern with Chinese", "*://*.example:8080/广告/*", "http://a.example:8080/%E5%B9%BF%E5%91%8A/x", true],
+        ["an address the browser gives unescaped", "a.example/中文", "http://a.example/中文/1", true],
+        ["an escaped letter is that letter", "a.example/Abc~", "http://a.example/%41bc%7E", true],
+        ["what the log keeps escaped", "a.example/%F0%9F%98%80%20x", "http://a.example/%F0%9F%98%80%20x", true],
+        ["other Chinese does not match", "a.example:8080/广告/文", address, false],
+        ["an escaped slash is no slash", "a.example/a/b", "http://a.example/a%2Fb", false],
+        ["a slash is no escaped slash", "a.example/a%2Fb", "http://a.example/a/b", false],
+        ["the path keeps its letter case", "a.example/%E4%B8%ADX", "http://a.example/%E4%B8%ADx", false],
+    ];
+    for (const [name, entry, url, expected] of cases) {
+        test(name, () => assert.equal(entryMatches(entry, url), expected));
+    }
+});
+
 describe("suspend key", () => {
     const none = { ctrl: false, shift: false, alt: false };
     // [name, hotkeyIndex, modifiers, expected]
