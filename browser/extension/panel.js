@@ -80,7 +80,7 @@ function render() {
     const allow = $("allow");
     allow.hidden = record.count === 0 || site === "";
     const allowed = isAllowed(settings.allowed, [record.page]);
-    allow.disabled = allowed || allow.dataset.busy === "1";
+    allow.disabled = allowed || !status.host || allow.dataset.busy === "1";
     allow.textContent = allowed ? `${site} 已在允许列表中` : `总是允许此网站（${site}）`;
     allow.dataset.site = site;
 

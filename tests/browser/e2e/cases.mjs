@@ -13,7 +13,8 @@
 // of each popup in the order the page opened them (see runner.mjs), and the report lines
 // Log.txt must gain, in order; `returned`, when given, is what the page's window.open calls
 // returned ("null" or "window"). `velmora: "absent"` runs the action while no velmora runs and
-// starts it afterwards.
+// starts it afterwards; `velmora: "watched"` runs the program that tells what its Allowed page
+// shows (ctx.velmora.allowedPage()).
 
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -338,6 +339,39 @@ export const CASES = [
         },
         popups: ["refused", "refused"],
         reports: (site, id) => [popup(site, id, 0), popup(site, id, 1)],
+    },
+    {
+        id: "allow-site",
+        name: "the panel's \"always allow this site\" puts the site into WhiteList.txt and onto Velmora's Allowed page, and its next popup stays open",
+        velmora: "watched",
+        // The other origin: allowing 127.0.0.1 would keep the other cases' popups open.
+        page: (site, id) => `${site.b}/opener.html?case=${id}`,
+        act: async ({ page, site, driver, velmora, waitForSettings }) => {
+            const host = new URL(site.b).hostname;
+            await page.click("#popup");
+            const tabId = await until("the page's tab", () => driver.tabOf(page));
+            await badgeReads(driver, tabId, "1");
+            const panel = await driver.openPanel(page, tabId);
+            assert.deepEqual((await readPanel(panel)).allow, { label: `总是允许此网站（${host}）`, enabled: true });
+            await panel.click("#allow");
+            const said = await until("the panel's answer", async () => (await readPanel(panel)).said);
+            assert.equal(said, `已将 ${host} 加入允许列表：此网站的弹出窗口以后不再拦截。`);
+            assert.deepEqual((await readPanel(panel)).allow, { label: `${host} 已在允许列表中`, enabled: false });
+            await panel.close();
+
+            assert.deepEqual(velmora.allowedFile(), [...allowedList(site), host]);
+            await until("Velmora's Allowed page to show it", () => velmora.allowedPage().includes(host));
+            assert.deepEqual(velmora.allowedPage(), [...allowedList(site), host]);
+            await waitForSettings((s) => blockingOn(s) && s.allowed.includes(host));
+            await page.click("#popup");
+
+            // The list as the other cases expect it; Velmora takes the file's change as well.
+            velmora.setAllowed(allowedList(site));
+            await until("Velmora's Allowed page to drop it", () => !velmora.allowedPage().includes(host));
+            await waitForSettings((s) => !s.allowed.includes(host));
+        },
+        popups: ["refused", { fate: "open", url: (site, id) => `${site.b}/popup/${id}/1` }],
+        reports: (site, id) => [`${site.b}/popup/${id}/0`],
     },
 ];
 

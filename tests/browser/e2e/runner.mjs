@@ -36,11 +36,19 @@ export async function until(what, probe, timeoutMs = BOUND_MS, everyMs = 25) {
 // page: { url, click, keyDown, keyUp, evaluate, navigate(url), activate(), picture(), close() }
 export async function runCase(testCase, { driver, velmora, site }) {
     const id = testCase.id;
+    // The case's program: none, the one shipped, or the same with its Allowed page watched.
+    const watched = testCase.velmora === "watched";
     if (testCase.velmora === "absent") {
         if (velmora.running)
             await velmora.kill();
+    } else if (velmora.running && velmora.watched !== watched) {
+        await velmora.stop();
+        // The host sees it gone before the new start, as a user's restart would be seen.
+        await until("the extension to hear that Velmora stopped", async () =>
+            (await driver.storedSettings())?.disabled !== 0);
+        velmora.start({ watched });
     } else if (!velmora.running) {
-        velmora.start();
+        velmora.start({ watched });
     }
     const ctx = {
         id,
