@@ -73,13 +73,16 @@ std::vector<LoadRow> LoadRows() {
 class AllowedListLoad : public ::testing::TestWithParam<LoadRow> {
 protected:
     void SetUp() override {
+        // The page shows what the start-up load read, with no unsaved edits: a load that
+        // reads the file takes it in their place.
         ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
+        ASSERT_TRUE(
+            testenv::WriteFile(testenv::InstallDir() + "/WhiteList.txt", Joined(kBefore, "\r\n")));
         ASSERT_TRUE(dialog.Create(IDD_MAIN));
         allowed = &dialog.m_tab.Allowed();
         ASSERT_TRUE(peer.Create("Varnel", sizeof(ControlBlock)));
-        allowed->m_list.ResetContent();
-        for (const std::string& line : kBefore)
-            allowed->m_list.AddString(CString(line));
+        ASSERT_EQ(Shown(), kBefore);
+        fs::remove(testenv::InstallDir() + "/WhiteList.txt");
     }
 
     bool Published() {
