@@ -205,7 +205,7 @@ export const CASES = [
     },
     {
         id: "chinese",
-        name: "a popup with Chinese in its path is logged readable, and its logged address keeps it open",
+        name: "a popup with Chinese in its path is refused and logged readable, and its logged address keeps it open",
         page: opener,
         act: async ({ page, site, velmora, waitForSettings, waitForReports }) => {
             await page.click("#chinese");
@@ -221,7 +221,7 @@ export const CASES = [
             await waitForSettings((s) => blockingOn(s) && s.allowed.includes(chineseShown(site, "chinese")));
             await page.click("#chinese");
         },
-        popups: ["closed", { fate: "open", url: chineseWritten }],
+        popups: ["refused", { fate: "open", url: chineseWritten }],
         reports: (site, id) => [chineseLogged(site, id)],
     },
     {
