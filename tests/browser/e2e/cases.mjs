@@ -348,6 +348,8 @@ export const CASES = [
         page: (site, id) => `${site.b}/opener.html?case=${id}`,
         act: async ({ page, site, driver, velmora, waitForSettings }) => {
             const host = new URL(site.b).hostname;
+            // The list as the earlier cases left it.
+            const before = velmora.allowedFile();
             await page.click("#popup");
             const tabId = await until("the page's tab", () => driver.tabOf(page));
             await badgeReads(driver, tabId, "1");
@@ -359,14 +361,14 @@ export const CASES = [
             assert.deepEqual((await readPanel(panel)).allow, { label: `${host} 已在允许列表中`, enabled: false });
             await panel.close();
 
-            assert.deepEqual(velmora.allowedFile(), [...allowedList(site), host]);
+            assert.deepEqual(velmora.allowedFile(), [...before, host]);
             await until("Velmora's Allowed page to show it", () => velmora.allowedPage().includes(host));
-            assert.deepEqual(velmora.allowedPage(), [...allowedList(site), host]);
+            assert.deepEqual(velmora.allowedPage(), [...before, host]);
             await waitForSettings((s) => blockingOn(s) && s.allowed.includes(host));
             await page.click("#popup");
 
-            // The list as the other cases expect it; Velmora takes the file's change as well.
-            velmora.setAllowed(allowedList(site));
+            // The list as the later cases expect it; Velmora takes the file's change as well.
+            velmora.setAllowed(before);
             await until("Velmora's Allowed page to drop it", () => !velmora.allowedPage().includes(host));
             await waitForSettings((s) => !s.allowed.includes(host));
         },

@@ -47,12 +47,13 @@ export class Velmora {
         this.setAllowed(allowed);
     }
 
-    // The list as the control centre writes it (ASCII entries: code page 936 is the same).
+    // The list as the control centre writes it; each character is one byte, as allowedFile
+    // reads them, so that the file's code page 936 comes back as it was.
     setAllowed(lines) {
-        writeFileSync(path.join(this.installDir, "WhiteList.txt"), lines.map((l) => `${l}\r\n`).join(""));
+        writeFileSync(path.join(this.installDir, "WhiteList.txt"), lines.map((l) => `${l}\r\n`).join(""), "latin1");
     }
 
-    // The list as WhiteList.txt holds it now.
+    // The list as WhiteList.txt holds it now, one character a byte.
     allowedFile() {
         const file = path.join(this.installDir, "WhiteList.txt");
         return existsSync(file) ? readFileSync(file, "latin1").split(/\r?\n/).slice(0, -1) : [];
