@@ -6,6 +6,7 @@
 #include "pages/CAllowedPage.h"
 #include "res/ResourceIds.h"
 #include "support/ChildHoldingFile.h"
+#include "support/ListLines.h"
 #include "support/RecordingPorts.h"
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
@@ -92,15 +93,7 @@ protected:
         return reloaded;
     }
 
-    Lines Shown() const {
-        Lines lines;
-        for (int i = 0; i < allowed->m_list.GetCount(); ++i) {
-            CString text;
-            allowed->m_list.GetText(i, text);
-            lines.push_back(text.str());
-        }
-        return lines;
-    }
+    Lines Shown() const { return ListLines(allowed->m_list); }
 
     RecordingSound sound;
     RecordingPorts ports;

@@ -9,6 +9,7 @@
 #include "settings/AllowedListFile.h"
 #include "support/ChildHoldingDirectory.h"
 #include "support/EventPump.h"
+#include "support/ListLines.h"
 #include "support/RecordingPorts.h"
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
@@ -37,15 +38,7 @@ protected:
 
     static std::string File() { return testenv::InstallDir() + "/WhiteList.txt"; }
 
-    Lines Shown() const {
-        Lines lines;
-        for (int i = 0; i < allowed->m_list.GetCount(); ++i) {
-            CString text;
-            allowed->m_list.GetText(i, text);
-            lines.push_back(text.str());
-        }
-        return lines;
-    }
+    Lines Shown() const { return ListLines(allowed->m_list); }
 
     // The user deletes one entry and adds another, and does not press OK yet.
     void EditWithoutSaving() {
