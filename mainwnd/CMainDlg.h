@@ -106,6 +106,7 @@ private:
     bool m_logHeaderDue = true;
     // An access of the record failed since the settings part was last written.
     bool m_settingsDue = false;
-    // The version of WhiteList.txt the page last took (or found unreadable).
+    // The version of WhiteList.txt the page last took; empty after a read that failed, so that
+    // the next look tries again.
     FileStamp m_allowedStamp;
 };

@@ -34,6 +34,8 @@ void CMainDlg::ReadAllowedList() {
     std::vector<CString> lines;
     const AllowedListFile::ReadResult read = AllowedListFile::Load(listFile, lines);
     m_unreadAllowedList = read == AllowedListFile::ReadResult::Unreadable ? listFile : CString();
+    if (read == AllowedListFile::ReadResult::Unreadable)
+        m_allowedStamp = FileStamp(); // held by another program: tried again at the next look
     if (read != AllowedListFile::ReadResult::Loaded)
         return;
 

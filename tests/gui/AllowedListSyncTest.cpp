@@ -8,6 +8,7 @@
 #include "res/ResourceIds.h"
 #include "settings/AllowedListFile.h"
 #include "support/ChildHoldingDirectory.h"
+#include "support/ChildHoldingFile.h"
 #include "support/EventPump.h"
 #include "support/ListLines.h"
 #include "support/RecordingPorts.h"
@@ -125,6 +126,24 @@ TEST_F(AllowedListSync, ASaveThatCannotHaveTheLockKeepsTheEditsForTheNextOk) {
     }
     Ok();
     EXPECT_EQ(testenv::ReadFile(File()), "kept.example\r\nmine.example\r\n");
+}
+
+// Another program holds the file when the page looks: the page keeps what it shows and looks
+// again until the file can be read, without waiting for a change or an OK.
+TEST_F(AllowedListSync, AFileHeldAtALookIsTakenOnceItIsFree) {
+    {
+        ChildHoldingFile holder(File());
+        ASSERT_TRUE(holder.Holding());
+        ASSERT_TRUE(testenv::WriteFile(File(), "kept.example\r\nedited.example\r\n"));
+        PumpEvents(1500ms); // a look or two while it is held
+        EXPECT_EQ(Shown(), (Lines{"kept.example", "gone.example"}));
+    }
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return Shown() == Lines{"kept.example", "edited.example"};
+        },
+        5s))
+        << Shown().size();
 }
 
 } // namespace
