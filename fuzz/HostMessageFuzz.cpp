@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the native host's input side: the framing, the message parser and
 // the report text, and the allowed entries with the settings message made from them.
+#include "AllowRequest.h"
 #include "AllowedList.h"
 #include "ExtensionMessage.h"
 #include "FrameReader.h"
@@ -33,10 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while ((result = reader.Next(payload)) == FrameReader::Result::Frame) {
             if (payload.size() > FrameReader::MaxLength)
                 std::abort();
-            std::string url, error;
-            if (ExtensionMessage::ParseReport(payload, url, error)) {
-                const std::string text = ReportText::FromUtf8(url);
+            ExtensionMessage::Message message;
+            std::string error, entry;
+            if (ExtensionMessage::Parse(payload, message, error)) {
+                const std::string text = ReportText::FromUtf8(message.url);
                 if (text.size() > ReportText::MaxBytes || text.find('\0') != std::string::npos)
+                    std::abort();
+                // An accepted host name is one entry: no line end, nothing but a name's bytes.
+                if (AllowRequest::HostEntry(message.host, entry) &&
+                    entry.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-.") !=
+                        std::string::npos)
                     std::abort();
             } else if (error.empty()) {
                 std::abort();

@@ -18,6 +18,9 @@ constexpr UINT_PTR kHideTimer = 2;
 constexpr UINT_PTR kFlashTimer = 3;
 // Only while the tray icon could not be added: a tray host may come later.
 constexpr UINT_PTR kTrayTimer = 4;
+// A look at WhiteList.txt's stamp: the browser's host may have added an entry.
+constexpr UINT_PTR kAllowedListTimer = 5;
+constexpr UINT kAllowedListLookMs = 1000;
 } // namespace
 
 // The poll timer's message is the one that comes all the time: first in the map, it is
@@ -105,6 +108,7 @@ BOOL CMainDlg::OnInitDialog() {
 
     m_block.listReloaded = 0;
     PublishControlBlock();
+    SetTimer(kAllowedListTimer, kAllowedListLookMs, nullptr);
     return TRUE;
 }
 
@@ -127,6 +131,9 @@ void CMainDlg::OnTimer(UINT_PTR id) {
         break;
     case kTrayTimer:
         LookForNotificationArea();
+        break;
+    case kAllowedListTimer:
+        LookAtAllowedList();
         break;
     default:
         break;
@@ -248,4 +255,5 @@ void CMainDlg::OnDestroy() {
     CDialog::OnDestroy();
     KillTimer(kPollTimer);
     KillTimer(kTrayTimer);
+    KillTimer(kAllowedListTimer);
 }

@@ -5,8 +5,11 @@
 #include "channel/CSharedBlock.h"
 #include "channel/ControlBlock.h"
 #include "pages/CPageTabCtrl.h"
+#include "platform/FileStamp.h"
 #include "platform/qt/CDialog.h"
 #include "tray/CSystemTray.h"
+
+#include <vector>
 
 class CMainDlg : public CDialog {
 public:
@@ -31,6 +34,10 @@ public:
     // WhiteList.txt as it existed but could not be read at the last load; a save leaves that
     // file alone, as the list on the page is not its content. Empty when the load read it.
     CString m_unreadAllowedList;
+    // The list as the Allowed page last took it from WhiteList.txt or wrote it there: the page
+    // has unsaved edits while it shows anything else, and it is the base of their merge with
+    // a change another program (the browser's host) made to the file.
+    std::vector<CString> m_allowedBase;
     CPageTabCtrl m_tab;
     HICON m_hIcon;
 
@@ -81,9 +88,25 @@ private:
     void LookForNotificationArea();
     void FlashStep();
 
+    // The Allowed page and WhiteList.txt (CMainDlgAllowedList.cpp).
+    std::vector<CString> AllowedPageLines() const;
+    void ShowAllowedLines(const std::vector<CString>& lines);
+    // Reads the file into the page: in place of what it shows when it has no unsaved edits,
+    // merged with them otherwise; then tells the peers. A file that cannot be read changes
+    // nothing.
+    void ReadAllowedList();
+    // On a timer of its own, as the file's stamp tells: another program wrote it.
+    void LookAtAllowedList();
+    // The page to `listFile`, merged under the writers' lock with what another program wrote
+    // since the page took the file; the page then shows what was written.
+    void SaveAllowedList(const CString& listFile, bool sameFile);
+
     // The next line written to Log.txt starts with a date header: none has reached the file
     // in this run yet.
     bool m_logHeaderDue = true;
     // An access of the record failed since the settings part was last written.
     bool m_settingsDue = false;
+    // The version of WhiteList.txt the page last took; empty after a read that failed, so that
+    // the next look tries again.
+    FileStamp m_allowedStamp;
 };

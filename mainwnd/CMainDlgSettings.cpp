@@ -5,7 +5,6 @@
 #include "pages/CAllowedPage.h"
 #include "pages/CGeneralPage.h"
 #include "platform/Profile.h"
-#include "settings/AllowedListFile.h"
 #include "settings/DataFiles.h"
 #include "settings/InstallPath.h"
 #include "settings/OptionKeys.h"
@@ -123,19 +122,7 @@ void CMainDlg::LoadSettings() {
         Show(*this, row, general);
     general.EnableWavChooser(m_soundWav != 0);
 
-    const CString listFile = DataFiles::AllowedList(m_installDir);
-    std::vector<CString> lines;
-    const AllowedListFile::ReadResult listRead = AllowedListFile::Load(listFile, lines);
-    m_unreadAllowedList =
-        listRead == AllowedListFile::ReadResult::Unreadable ? listFile : CString();
-    if (listRead == AllowedListFile::ReadResult::Loaded) {
-        CListBox& list = m_tab.Allowed().m_list;
-        list.ResetContent();
-        for (const CString& line : lines)
-            list.AddString(line);
-        m_block.listReloaded = 1;
-        PublishControlBlock();
-    }
+    ReadAllowedList();
 }
 
 void CMainDlg::SaveSettings() {
@@ -155,14 +142,7 @@ void CMainDlg::SaveSettings() {
         Save(*this, row, file);
     }
 
-    const CListBox& list = m_tab.Allowed().m_list;
-    std::vector<CString> lines;
-    for (int i = 0; i < list.GetCount(); ++i) {
-        CString line;
-        list.GetText(i, line);
-        lines.push_back(line);
-    }
     const CString listFile = DataFiles::AllowedList(installDir);
     if (listFile != m_unreadAllowedList)
-        AllowedListFile::Write(listFile, lines);
+        SaveAllowedList(listFile, installDir == m_installDir);
 }

@@ -2,8 +2,42 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CStdioFile.h"
+#include "platform/DirectoryLock.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <string_view>
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const std::string::size_type slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const std::string_view::size_type first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Only ASCII letters fold: a double-byte character's bytes never meet an ASCII entry's.
+bool SameEntry(std::string_view a, std::string_view b) {
+    a = Trimmed(a);
+    b = Trimmed(b);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        return lower(x) == lower(y);
+    });
+}
+
+} // namespace
 
 bool AllowedListFile::Read(LPCSTR path, std::vector<CString>& lines) {
     return Load(path, lines) == ReadResult::Loaded;
@@ -40,4 +74,33 @@ bool AllowedListFile::Write(LPCSTR path, const std::vector<CString>& lines) {
     // A new file renamed over the old one: truncating first would lose the user's list
     // whenever the save fails half way.
     return AtomicFile::Replace(path, content, 0600);
+}
+
+bool AllowedListFile::Update(LPCSTR path,
+                             const std::function<bool(std::vector<CString>&)>& change) {
+    if (!path || !*path)
+        return false;
+    const DirectoryLock lock(FolderOf(path), LockWaitMs);
+    if (!lock.Held())
+        return false;
+    // Unlocked: the program's own exclusive read must never fail on account of a writer.
+    std::vector<CString> lines;
+    if (Load(path, lines, Hold::Unlocked) == ReadResult::Unreadable)
+        return false;
+    return change(lines) && Write(path, lines);
+}
+
+AllowedListFile::AddResult AllowedListFile::Add(LPCSTR path, const CString& entry) {
+    AddResult result = AddResult::Failed;
+    const bool written = Update(path, [&](std::vector<CString>& lines) {
+        if (std::any_of(lines.begin(), lines.end(),
+                        [&](const CString& line) { return SameEntry(line.str(), entry.str()); }))
+            result = AddResult::Present;
+        else if (static_cast<int>(lines.size()) >= MaxLines)
+            result = AddResult::Full;
+        else
+            lines.push_back(entry);
+        return result == AddResult::Failed;
+    });
+    return written ? AddResult::Added : result;
 }

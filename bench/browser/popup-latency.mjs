@@ -94,7 +94,7 @@ async function withVelmora(name, root, site) {
         ? await startChromium({ profileDir, hostPath: binaries.host, env: velmora.env })
         : await startFirefox({
             addonDir: binaries.addon, root: velmora.root, hostPath: binaries.host, setupBinary: binaries.setup,
-            env: velmora.env, probeUrl: `${site.a}/landing/probe`,
+            env: velmora.env,
         });
     const logFile = path.join(velmora.installDir, "Log.txt");
     try {

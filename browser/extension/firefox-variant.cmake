@@ -13,6 +13,9 @@ string(JSON manifest REMOVE "${manifest}" minimum_chrome_version)
 string(JSON worker GET "${manifest}" background service_worker)
 string(JSON manifest SET "${manifest}" background
        "{\"scripts\": [\"${worker}\"], \"type\": \"module\"}")
+# Firefox puts an add-on's button into its extensions menu unless told otherwise; the badge
+# is only seen on the toolbar.
+string(JSON manifest SET "${manifest}" action default_area "\"navbar\"")
 string(JSON manifest SET "${manifest}" browser_specific_settings
        "{\"gecko\": {\"id\": \"velmora@velmora.invalid\", \"strict_min_version\": \"128.0\"}}")
 

@@ -1,5 +1,6 @@
 // The port to the native host: reports go out in order, wait (bounded) while no port is up,
-// and the port is opened again with a back-off when it goes down.
+// and the port is opened again with a back-off when it goes down. Requests that a person is
+// waiting for go out only on a port that is up, and never wait.
 //
 // A port exists at once after connectNative, but when the host cannot be started it goes
 // down again a moment later and whatever was posted on it is gone. The host says nothing
@@ -19,6 +20,8 @@ export const DEFAULTS = Object.freeze({
 export class HostLink {
     #connect;
     #onSettings;
+    #onReply;
+    #onState;
     #timers;
     #now;
     #log;
@@ -34,10 +37,15 @@ export class HostLink {
     #dropped = 0;
 
     // connect() -> a port with postMessage, onMessage.addListener, onDisconnect.addListener.
+    // onSettings(message): the host's settings; onReply(message): any other message of the
+    // host; onState(up): a port became trusted (true) or the trusted port went down (false).
     // timers: { set(ms, fn) -> handle, clear(handle) }.
-    constructor({ connect, onSettings, timers, now, log = () => {}, options = {} }) {
+    constructor({ connect, onSettings, onReply = () => {}, onState = () => {}, timers, now, log = () => {},
+        options = {} }) {
         this.#connect = connect;
         this.#onSettings = onSettings;
+        this.#onReply = onReply;
+        this.#onState = onState;
         this.#timers = timers;
         this.#now = now;
         this.#log = log;
@@ -70,6 +78,20 @@ export class HostLink {
         this.#flush();
     }
 
+    // Posts `message` at once on a port that is trusted with reports; false, with nothing
+    // sent, while there is none.
+    request(message) {
+        if (!this.#trusted || !this.#port)
+            return false;
+        try {
+            this.#port.postMessage(message);
+            return true;
+        } catch (error) {
+            this.#log(`cannot post a request: ${error?.message ?? error}`);
+            return false;
+        }
+    }
+
     #open() {
         this.#retryTimer = null;
         let port;
@@ -88,10 +110,8 @@ export class HostLink {
         port.onDisconnect.addListener(() => this.#onDisconnect(port));
         this.#trustTimer = this.#timers.set(this.#options.trustAfterMs, () => {
             this.#trustTimer = null;
-            if (this.#port === port) {
-                this.#trusted = true;
-                this.#flush();
-            }
+            if (this.#port === port)
+                this.#trust();
         });
     }
 
@@ -99,9 +119,13 @@ export class HostLink {
         if (port !== this.#port)
             return;
         this.#heard = true;
-        this.#trusted = true;
-        if (message && typeof message === "object" && message.type === "settings")
-            this.#onSettings(message);
+        this.#trust();
+        if (message && typeof message === "object") {
+            if (message.type === "settings")
+                this.#onSettings(message);
+            else
+                this.#onReply(message);
+        }
         this.#flush();
     }
 
@@ -113,11 +137,22 @@ export class HostLink {
             this.#trustTimer = null;
         }
         const steady = this.#heard || this.#now() - this.#openedAt >= this.#options.steadyAfterMs;
+        const wasTrusted = this.#trusted;
         this.#port = null;
         this.#trusted = false;
         if (steady)
             this.#backoff = this.#options.firstBackoffMs;
         this.#scheduleRetry();
+        if (wasTrusted)
+            this.#onState(false);
+    }
+
+    #trust() {
+        if (this.#trusted)
+            return;
+        this.#trusted = true;
+        this.#onState(true);
+        this.#flush();
     }
 
     #scheduleRetry() {

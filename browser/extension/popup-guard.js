@@ -6,7 +6,7 @@
 // every browser and in the unit tests.
 import "./decision.js";
 
-const { decide, reportAddress } = globalThis.velmoraDecision;
+const { decide, isBlankAddress, reportAddress } = globalThis.velmoraDecision;
 
 // A new window with neither a user's click nor a scripted open on record waits this long for
 // a click's message that may still be on its way; a scripted open is closed at once.
@@ -26,9 +26,10 @@ export class PopupGuard {
     // book: an EvidenceBook; settings() -> Promise of the current settings;
     // frameAddress(tabId, frameId) -> Promise of a frame's address ("" when unknown);
     // removeTab(tabId) -> Promise, rejected when the tab is gone already;
-    // report({ tabId, frameId, url, time, refused }): hands one report on: the popup's source
-    // tab and frame, the address to report, when it was opened (milliseconds since the epoch)
-    // and whether it was refused in the page (else closed).
+    // report({ tabId, frameId, url, time, refused, blank }): hands one report on: the popup's
+    // source tab and frame, the address to report, when it was opened (milliseconds since the
+    // epoch), whether it was refused in the page (else closed) and whether it was a window the
+    // page writes itself (its address then is the opener's).
     constructor({ book, settings, frameAddress, removeTab, report, sleep, now, log = () => {} }) {
         this.#book = book;
         this.#settings = settings;
@@ -54,7 +55,10 @@ export class PopupGuard {
     onRefused({ sourceTabId, sourceFrameId = 0, url, time }) {
         return this.#inOrder(this.#openers(sourceTabId, sourceFrameId).then((openers) => ({
             reason: "refused",
-            report: { tabId: sourceTabId, frameId: sourceFrameId, url: reportAddress(url, openers), time, refused: true },
+            report: {
+                tabId: sourceTabId, frameId: sourceFrameId, url: reportAddress(url, openers), time, refused: true,
+                blank: isBlankAddress(url),
+            },
         })));
     }
 
@@ -115,7 +119,10 @@ export class PopupGuard {
         }
         return {
             reason: verdict.reason,
-            report: { tabId: sourceTabId, frameId: sourceFrameId, url: reportAddress(url, openers), time: timeStamp, refused: false },
+            report: {
+                tabId: sourceTabId, frameId: sourceFrameId, url: reportAddress(url, openers), time: timeStamp,
+                refused: false, blank: isBlankAddress(url),
+            },
         };
     }
 

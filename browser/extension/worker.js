@@ -2,12 +2,15 @@
 // event names the page's tab; the browser's own tabs and other extensions' have none), asks
 // the page's evidence whether a user's click on a link opened it, and otherwise closes it and
 // reports it, unless the settings from the control centre keep it open. The pages' content
-// scripts refuse most scripted opens before any window exists; it reports those too.
+// scripts refuse most scripted opens before any window exists; it reports those too. It keeps
+// each tab's refused popups for the toolbar button's badge and panel, and carries the panel's
+// "always allow this site" to the host.
 import "./adapter.js";
 import "./decision.js";
 import "./evidence.js";
 import { HostLink } from "./host-link.js";
 import { PopupGuard } from "./popup-guard.js";
+import { TabPopups } from "./tab-popups.js";
 
 const { api, hostName, portError } = globalThis.velmoraAdapter;
 const { DEFAULT_SETTINGS, normalizeSettings } = globalThis.velmoraDecision;
@@ -24,11 +27,70 @@ const settingsLoaded = api.storage.local.get("settings").then(
     },
     (error) => console.warn("velmora: cannot read the stored settings:", error));
 
-function onSettings(message) {
-    heardFromHost = true;
-    settings = normalizeSettings(message);
+function keepSettings(next) {
+    settings = next;
     api.storage.local.set({ settings }).catch((error) =>
         console.warn("velmora: cannot store the settings:", error));
+}
+
+// What the panel shows of the other side, for this browser session: whether a host is up
+// (one that stayed up or spoke; it says nothing while no Velmora runs) and whether Velmora
+// runs (the host's last settings said so).
+let status = null;
+function setStatus(change) {
+    const next = { host: false, running: false, ...status, ...change };
+    if (status && next.host === status.host && next.running === status.running)
+        return;
+    status = next;
+    api.storage.session.set({ status }).catch((error) =>
+        console.warn("velmora: cannot keep the host's state:", error));
+}
+setStatus({});
+
+function onSettings(message) {
+    heardFromHost = true;
+    keepSettings(normalizeSettings(message));
+    setStatus({ running: message.running === true });
+}
+
+// The panel's "always allow this site": the host adds the entry to Velmora's allowed list and
+// answers { type: "allowed", id, result }: "added", "present", "full" or "failed".
+const ALLOW_ANSWER_MS = 5000;
+const allowWaits = new Map();
+let nextRequest = 1;
+function allowSite(host) {
+    return new Promise((resolve) => {
+        const id = nextRequest++;
+        if (!link.request({ type: "allow", id, host })) {
+            resolve("no-host");
+            return;
+        }
+        const timer = setTimeout(() => answerAllow(id, "no-answer"), ALLOW_ANSWER_MS);
+        allowWaits.set(id, (result) => {
+            clearTimeout(timer);
+            // The list takes effect here at once: the host sends Velmora's list only while
+            // Velmora runs.
+            if ((result === "added" || result === "present") && !settings.allowed.includes(host))
+                keepSettings({ ...settings, allowed: [...settings.allowed, host] });
+            resolve(result);
+        });
+    });
+}
+function answerAllow(id, result) {
+    const done = allowWaits.get(id);
+    allowWaits.delete(id);
+    done?.(result);
+}
+function onReply(message) {
+    if (message.type === "allowed" && typeof message.result === "string")
+        answerAllow(message.id, message.result);
+}
+function onHostState(up) {
+    setStatus({ host: up, running: false });
+    if (!up) {
+        for (const id of [...allowWaits.keys()])
+            answerAllow(id, "no-answer");
+    }
 }
 
 const link = new HostLink({
@@ -43,6 +105,8 @@ const link = new HostLink({
         return port;
     },
     onSettings,
+    onReply,
+    onState: onHostState,
     timers: { set: (ms, fn) => setTimeout(fn, ms), clear: (handle) => clearTimeout(handle) },
     now: () => performance.now(),
     log: (text) => console.warn(`velmora: ${text}`),
@@ -80,6 +144,10 @@ function notePageAddress(details) {
         tellTab(details.tabId, { page: details.url });
 }
 api.webNavigation.onCommitted.addListener(noteFrame);
+api.webNavigation.onCommitted.addListener(({ tabId, frameId, timeStamp }) => {
+    if (frameId === 0)
+        tabPopups.pageChanged(tabId, timeStamp);
+});
 api.webNavigation.onHistoryStateUpdated.addListener(notePageAddress);
 api.webNavigation.onReferenceFragmentUpdated.addListener(notePageAddress);
 
@@ -95,13 +163,25 @@ async function frameAddress(tabId, frameId) {
     }
 }
 
+const tabPopups = new TabPopups({
+    store: api.storage.session,
+    // A tab closed meanwhile has no badge to set.
+    setBadge: (tabId, text) => api.action.setBadgeText({ tabId, text }).catch(() => {}),
+    pageAddress: (tabId) => frameAddress(tabId, 0),
+    log: (text) => console.warn(`velmora: ${text}`),
+});
+api.action.setBadgeBackgroundColor({ color: "#c62828" }).catch(() => {});
+
 const guard = new PopupGuard({
     book,
     settings: () => settingsLoaded.then(() => settings),
     frameAddress,
     removeTab: (tabId) => api.tabs.remove(tabId),
     // Every refused or closed popup passes here, with its source tab.
-    report: (popup) => link.report(popup.url),
+    report: (popup) => {
+        link.report(popup.url);
+        tabPopups.add(popup);
+    },
     sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
     now: () => performance.now(),
     log: (text) => console.info(`velmora: ${text}`),
@@ -111,8 +191,20 @@ api.webNavigation.onCreatedNavigationTarget.addListener((details) => {
     guard.onNavigationTarget(details);
 });
 
-// The content scripts' messages; only those of a tab's frames count.
+// The extension's own pages (the panel) speak from its own addresses; a page's content script
+// from the page's.
+const fromOwnPage = (sender) => sender?.id === api.runtime.id && typeof sender.url === "string" &&
+    sender.url.startsWith(api.runtime.getURL(""));
+
+// The panel's and the content scripts' messages; of the latter only those of a tab's frames
+// count.
 api.runtime.onMessage.addListener((message, sender, sendResponse) => {
+    if (message?.type === "allow-site") {
+        if (!fromOwnPage(sender) || typeof message.host !== "string")
+            return undefined;
+        allowSite(message.host).then((result) => sendResponse({ result }));
+        return true;
+    }
     const tabId = sender?.tab?.id;
     if (typeof tabId !== "number" || !message || typeof message !== "object")
         return undefined;
@@ -148,6 +240,7 @@ api.runtime.onMessage.addListener((message, sender, sendResponse) => {
 
 api.tabs.onRemoved.addListener((tabId) => {
     book.forgetTab(tabId);
+    tabPopups.tabClosed(tabId);
     for (const key of frameAddresses.keys()) {
         if (key.startsWith(`${tabId}/`))
             frameAddresses.delete(key);

@@ -1,5 +1,6 @@
 #include "NativeHost.h"
 
+#include "AllowRequest.h"
 #include "AllowedList.h"
 #include "ExtensionMessage.h"
 #include "FrameWriter.h"
@@ -35,7 +36,8 @@ int NativeHost::Run() {
     Input input = Input::Open;
     while (input == Input::Open && !TerminationFlag::Raised()) {
         now = Clock::now();
-        if (now >= nextWatch) {
+        if (now >= nextWatch || m_watchNow) {
+            m_watchNow = false;
             Watch(now);
             nextWatch = now + m_options.watchInterval;
         }
@@ -115,13 +117,17 @@ NativeHost::Input NativeHost::ReadInput() {
 }
 
 bool NativeHost::HandleFrame(const std::string& payload) {
-    std::string url;
+    ExtensionMessage::Message message;
     std::string error;
-    if (!ExtensionMessage::ParseReport(payload, url, error)) {
+    if (!ExtensionMessage::Parse(payload, message, error)) {
         std::fprintf(stderr, "velmora-host: protocol error: %s\n", error.c_str());
         return false;
     }
-    std::string text = ReportText::FromUtf8(url);
+    if (message.type == ExtensionMessage::Type::Allow) {
+        Allow(message);
+        return true;
+    }
+    std::string text = ReportText::FromUtf8(message.url);
     if (text.empty()) {
         // The field cannot hold an empty report: empty means "none waiting".
         std::fprintf(stderr, "velmora-host: a report with an empty address was ignored\n");
@@ -134,6 +140,18 @@ bool NativeHost::HandleFrame(const std::string& payload) {
                      "dropped\n",
                      m_queue.Size());
     return true;
+}
+
+void NativeHost::Allow(const ExtensionMessage::Message& message) {
+    const std::string result = AllowRequest::Carry(message.host);
+    if (result == "failed")
+        std::fprintf(stderr, "velmora-host: the site was not added to the allowed list\n");
+    Write(AllowRequest::Answer(message.id, result));
+    // The extension learns the new list at once, not at the next look.
+    if (result == "added") {
+        m_listWanted = true;
+        m_watchNow = true;
+    }
 }
 
 void NativeHost::Watch(Clock::time_point now) {
@@ -160,6 +178,7 @@ void NativeHost::Watch(Clock::time_point now) {
         return; // the next look will tell
     m_current.disabled = published.disabled;
     m_current.hotkeyIndex = published.hotkeyIndex;
+    m_current.running = running;
     if (published.listReloaded)
         m_listWanted = true;
 
@@ -205,6 +224,12 @@ void NativeHost::Send(const SettingsMessage::Settings& settings) {
                      "velmora-host: the allowed list was cut to %zu of %zu entries to fit "
                      "one message\n",
                      kept, settings.allowed.size());
+    Write(json);
+}
+
+void NativeHost::Write(const std::string& json) {
+    if (!m_outputOpen)
+        return;
     if (!FrameWriter::Write(m_options.output, json)) {
         std::fprintf(stderr, "velmora-host: cannot write to standard output: %s\n",
                      std::strerror(errno));

@@ -3,6 +3,7 @@
 // loop in which none of the three waits for another.
 #pragma once
 
+#include "ExtensionMessage.h"
 #include "FrameReader.h"
 #include "RecordLink.h"
 #include "ReportQueue.h"
@@ -41,10 +42,13 @@ private:
 
     Input ReadInput();
     bool HandleFrame(const std::string& payload);
+    // The panel's "always allow this site": answered at once, the new list sent after it.
+    void Allow(const ExtensionMessage::Message& message);
     void Watch(Clock::time_point now);
     void DeliverOne(Clock::time_point now);
     bool CanDeliver(Clock::time_point now) const;
     void Send(const SettingsMessage::Settings& settings);
+    void Write(const std::string& json); // one message to the extension
     std::size_t Flush();
 
     Options m_options;
@@ -59,6 +63,7 @@ private:
     Clock::time_point m_settledAt{};   // reports may go in from then on
     Clock::time_point m_nextAttempt{}; // the field is looked at again then
     bool m_listWanted = true;          // WhiteList.txt must be read before the next message
+    bool m_watchNow = false;           // the next turn of the loop looks at once
     std::string m_listDirectory;       // where it was read from
     std::string m_listStamp;           // which version of it was read
     SettingsMessage::Settings m_current;

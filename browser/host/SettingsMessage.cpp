@@ -16,6 +16,7 @@ std::string SettingsMessage::Build(const Settings& settings, std::size_t limit, 
     head["disabled"] = settings.disabled;
     head["hotkeyIndex"] = settings.hotkeyIndex;
     head["allowed"] = nlohmann::json::array();
+    head["running"] = settings.running;
     // The keys come out sorted, so "allowed" is first and its array is the "[]" that the
     // entries go into; each entry is sized on its own so a long list is cut without
     // building it twice.

@@ -1,5 +1,6 @@
-// What the host tells the extension: blocking on or off, the suspend key and the allowed
-// list, as {"type":"settings","disabled":..,"hotkeyIndex":..,"allowed":[..]}.
+// What the host tells the extension: blocking on or off, the suspend key, the allowed list and
+// whether Velmora runs, as
+// {"type":"settings","disabled":..,"hotkeyIndex":..,"allowed":[..],"running":..}.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@ public:
         std::int32_t disabled = 0;
         std::int32_t hotkeyIndex = 0;
         std::vector<std::string> allowed; // UTF-8
+        bool running = false;             // Velmora, as the host last looked
         bool operator==(const Settings&) const = default;
     };
 

@@ -6,6 +6,7 @@
 #include "pages/CAllowedPage.h"
 #include "res/ResourceIds.h"
 #include "support/ChildHoldingFile.h"
+#include "support/ListLines.h"
 #include "support/RecordingPorts.h"
 #include "support/RecordingSound.h"
 #include "support/TestEnvironment.h"
@@ -73,13 +74,16 @@ std::vector<LoadRow> LoadRows() {
 class AllowedListLoad : public ::testing::TestWithParam<LoadRow> {
 protected:
     void SetUp() override {
+        // The page shows what the start-up load read, with no unsaved edits: a load that
+        // reads the file takes it in their place.
         ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
+        ASSERT_TRUE(
+            testenv::WriteFile(testenv::InstallDir() + "/WhiteList.txt", Joined(kBefore, "\r\n")));
         ASSERT_TRUE(dialog.Create(IDD_MAIN));
         allowed = &dialog.m_tab.Allowed();
         ASSERT_TRUE(peer.Create("Varnel", sizeof(ControlBlock)));
-        allowed->m_list.ResetContent();
-        for (const std::string& line : kBefore)
-            allowed->m_list.AddString(CString(line));
+        ASSERT_EQ(Shown(), kBefore);
+        fs::remove(testenv::InstallDir() + "/WhiteList.txt");
     }
 
     bool Published() {
@@ -89,15 +93,7 @@ protected:
         return reloaded;
     }
 
-    Lines Shown() const {
-        Lines lines;
-        for (int i = 0; i < allowed->m_list.GetCount(); ++i) {
-            CString text;
-            allowed->m_list.GetText(i, text);
-            lines.push_back(text.str());
-        }
-        return lines;
-    }
+    Lines Shown() const { return ListLines(allowed->m_list); }
 
     RecordingSound sound;
     RecordingPorts ports;

@@ -500,11 +500,11 @@ TEST_F(UnreadAllowedList, HeldByAnotherProgramAtTheLoadThenFree) {
     }
     TypeAnAddressAndPressOk();
     EXPECT_EQ(testenv::ReadFile(AllowedFile()), kBefore);
-    // OK loaded again and could read it this time: from now on the page is the list.
-    ASSERT_EQ(Allowed().m_list.GetCount(), 2);
-    Allowed().m_list.AddString("typed.example");
+    // OK loaded again and could read it this time: the page takes the file's entries, and the
+    // typed one stays beside them, still unsaved, rather than vanish.
+    ASSERT_EQ(Allowed().m_list.GetCount(), 3);
     dlg.SendMessage(WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(testenv::ReadFile(AllowedFile()), std::string(kBefore) + "typed.example\r\n");
+    EXPECT_EQ(testenv::ReadFile(AllowedFile()), "typed.example\r\n" + std::string(kBefore));
 }
 
 TEST_F(UnreadAllowedList, NotARegularFile) {

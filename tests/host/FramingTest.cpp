@@ -164,17 +164,67 @@ class ExtensionMessageTest : public ::testing::TestWithParam<MessageRow> {};
 
 TEST_P(ExtensionMessageTest, AcceptsOnlyWellFormedReports) {
     const MessageRow& row = GetParam();
-    std::string url = "untouched";
+    ExtensionMessage::Message message;
     std::string error;
-    ASSERT_EQ(ExtensionMessage::ParseReport(row.payload, url, error), row.ok) << error;
+    ASSERT_EQ(ExtensionMessage::Parse(row.payload, message, error), row.ok) << error;
     if (row.ok) {
-        EXPECT_EQ(url, row.url);
+        EXPECT_EQ(message.type, ExtensionMessage::Type::Report);
+        EXPECT_EQ(message.url, row.url);
     } else {
         EXPECT_NE(error.find(row.errorPart), std::string::npos) << error;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, ExtensionMessageTest, ::testing::ValuesIn(MessageRows()),
+                         [](const auto& info) { return info.param.name; });
+
+// The panel's request: its id comes back in the answer, so it must be one a script's number
+// holds exactly; its host is judged apart (AllowRequest).
+struct AllowMessageRow {
+    std::string name;
+    std::string payload;
+    bool ok;
+    std::uint64_t id;      // when ok
+    std::string host;      // when ok
+    std::string errorPart; // when not ok
+};
+
+std::vector<AllowMessageRow> AllowMessageRows() {
+    return {
+        {"Allow", R"({"type":"allow","id":7,"host":"a.example"})", true, 7, "a.example", ""},
+        {"IdZeroAndAnyHostText", R"({"host":"a b/c","id":0,"type":"allow"})", true, 0, "a b/c", ""},
+        {"LargestId", R"({"type":"allow","id":9007199254740992,"host":"x"})", true,
+         9007199254740992ull, "x", ""},
+        {"IdTooLarge", R"({"type":"allow","id":9007199254740993,"host":"x"})", false, 0, "",
+         "\"id\""},
+        {"IdNegative", R"({"type":"allow","id":-1,"host":"x"})", false, 0, "", "\"id\""},
+        {"IdFraction", R"({"type":"allow","id":1.5,"host":"x"})", false, 0, "", "\"id\""},
+        {"IdString", R"({"type":"allow","id":"1","host":"x"})", false, 0, "", "\"id\""},
+        {"NoId", R"({"type":"allow","host":"x"})", false, 0, "", "\"id\""},
+        {"NoHost", R"({"type":"allow","id":1})", false, 0, "", "\"host\""},
+        {"HostNotString", R"({"type":"allow","id":1,"host":["x"]})", false, 0, "", "\"host\""},
+        {"AllowedIsTheAnswersType", R"({"type":"allowed","id":1,"result":"added"})", false, 0, "",
+         "unknown"},
+    };
+}
+
+class AllowMessageTest : public ::testing::TestWithParam<AllowMessageRow> {};
+
+TEST_P(AllowMessageTest, AcceptsOnlyWellFormedRequests) {
+    const AllowMessageRow& row = GetParam();
+    ExtensionMessage::Message message;
+    std::string error;
+    ASSERT_EQ(ExtensionMessage::Parse(row.payload, message, error), row.ok) << error;
+    if (row.ok) {
+        EXPECT_EQ(message.type, ExtensionMessage::Type::Allow);
+        EXPECT_EQ(message.id, row.id);
+        EXPECT_EQ(message.host, row.host);
+    } else {
+        EXPECT_NE(error.find(row.errorPart), std::string::npos) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, AllowMessageTest, ::testing::ValuesIn(AllowMessageRows()),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace

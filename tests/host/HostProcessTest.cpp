@@ -278,6 +278,7 @@ TEST_F(HostProcessTest, SettingsFollowTheRecordTheListAndVelmoraStopping) {
     nlohmann::json message = Settings(*host);
     ASSERT_TRUE(message.is_object());
     EXPECT_EQ(message.at("type"), "settings");
+    EXPECT_EQ(message.at("running"), true);
     EXPECT_EQ(message.at("disabled"), 0);
     EXPECT_EQ(message.at("hotkeyIndex"), 2);
     EXPECT_EQ(message.at("allowed").get<Lines>(), (Lines{Utf8(u8"中文.example"), "b.example"}));
@@ -313,9 +314,60 @@ TEST_F(HostProcessTest, SettingsFollowTheRecordTheListAndVelmoraStopping) {
     message = Settings(*host);
     ASSERT_TRUE(message.is_object());
     EXPECT_EQ(message.at("disabled"), 1);
+    EXPECT_EQ(message.at("running"), false);
     m_record.Locked([](ControlBlock* block) { block->disabled = 0; });
     EXPECT_FALSE(host->Receive(700ms));
     EXPECT_TRUE(host->Leftover().empty()); // nothing but whole messages on standard output
+}
+
+std::string Allow(std::uint64_t id, const std::string& host) {
+    return nlohmann::json{{"type", "allow"}, {"id", id}, {"host", host}}.dump();
+}
+
+// The panel's "always allow this site" through the real host: each request answered with its
+// id, the file written only for a new plain name below the limit, and the extension told the
+// new list at once. Reports keep flowing around the requests.
+TEST_F(HostProcessTest, AllowRequestsAreAnsweredAndTheNewListFollows) {
+    const std::string list = testenv::InstallDir() + "/WhiteList.txt";
+    ASSERT_TRUE(testenv::WriteFile(list, "kept.example\r\n"));
+    WindowTitleLock velmora(MainWindowTitle);
+    auto host = StartHost();
+    nlohmann::json message = Settings(*host);
+    ASSERT_TRUE(message.is_object());
+    EXPECT_EQ(message.at("running"), true);
+    EXPECT_EQ(message.at("allowed").get<Lines>(), Lines{"kept.example"});
+
+    const auto answer = [&](std::uint64_t id, const std::string& name) {
+        EXPECT_TRUE(host->Send(Allow(id, name)));
+        const nlohmann::json reply = Settings(*host);
+        EXPECT_EQ(reply.value("type", ""), "allowed") << reply.dump();
+        EXPECT_EQ(reply.value("id", 0ull), id);
+        return reply.value("result", "");
+    };
+    EXPECT_EQ(answer(1, "New.Example"), "added");
+    message = Settings(*host, 1s); // well before the next look at the file
+    ASSERT_TRUE(message.is_object());
+    EXPECT_EQ(message.at("allowed").get<Lines>(), (Lines{"kept.example", "new.example"}));
+
+    EXPECT_EQ(answer(2, "new.example"), "present");
+    EXPECT_EQ(answer(3, "evil.example\r\nother.example"), "failed");
+    EXPECT_EQ(answer(4, "a.example:80"), "failed");
+    ASSERT_TRUE(host->Send(Report("http://still.example/")));
+    EXPECT_EQ(m_record.TakeReports(1, 5s), Lines{"http://still.example/"});
+    EXPECT_EQ(testenv::ReadFile(list), "kept.example\r\nnew.example\r\n");
+
+    std::string full;
+    for (int i = 0; i < 99; ++i)
+        full += "e" + std::to_string(i) + ".example\r\n";
+    ASSERT_TRUE(testenv::WriteFile(list, full));
+    EXPECT_FALSE(Settings(*host).is_null()); // the host's own look sees the new file
+    EXPECT_EQ(answer(5, "late.example"), "full");
+    EXPECT_EQ(testenv::ReadFile(list), full);
+
+    host->CloseInput();
+    const std::optional<int> status = host->WaitExit(5s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << host->StandardError();
 }
 
 TEST_F(HostProcessTest, AFullQueueDropsTheOldestReportAndSaysSo) {

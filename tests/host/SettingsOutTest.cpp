@@ -98,7 +98,7 @@ TEST(AllowedListReadTest, TakesNoLockAndReadsAHeldFile) {
 }
 
 TEST(SettingsMessageTest, CarriesEveryFieldAsTheExtensionReadsIt) {
-    SettingsMessage::Settings settings{1, 2, {"a.example", Utf8(u8"中.example"), "x\"y\\z"}};
+    SettingsMessage::Settings settings{1, 2, {"a.example", Utf8(u8"中.example"), "x\"y\\z"}, true};
     std::size_t kept = 0;
     const std::string text = SettingsMessage::Build(settings, 1024 * 1024, kept);
     EXPECT_EQ(kept, 3u);
@@ -107,6 +107,7 @@ TEST(SettingsMessageTest, CarriesEveryFieldAsTheExtensionReadsIt) {
     EXPECT_EQ(json.at("disabled"), 1);
     EXPECT_EQ(json.at("hotkeyIndex"), 2);
     EXPECT_EQ(json.at("allowed").get<Lines>(), settings.allowed);
+    EXPECT_EQ(json.at("running"), true);
 }
 
 TEST(SettingsMessageTest, NegativeAndLargeNumbersPassUnchanged) {

@@ -9,6 +9,8 @@
 //   gate            no box: the application prints "gate" and waits for one byte on standard
 //                   input before it starts (and so before its look at the window title), so
 //                   that copies released together from one pipe look at the same moment
+//   allowed-page    no box: prints the Allowed page's lines, "allowed" and a tab before each,
+//                   on one line whenever they change (the browser's end-to-end tests read it)
 #include "app/CBlockerApp.h"
 #include "mainwnd/CMainDlg.h"
 #include "pages/CAllowedPage.h"
@@ -71,6 +73,27 @@ void Act(const std::string& what, CMainDlg& main) {
         std::raise(SIGTERM);
 }
 
+// The list as the user sees it, polled: whatever changes it (a load, a merge) shows.
+void WatchAllowedPage(CMainDlg& main) {
+    auto* watch = new QTimer(qApp);
+    QObject::connect(watch, &QTimer::timeout, [&main, shown = std::string("\n")]() mutable {
+        const CListBox& list = main.m_tab.Allowed().m_list;
+        std::string lines = "allowed";
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CString line;
+            list.GetText(i, line);
+            lines += '\t';
+            lines += line.str();
+        }
+        if (lines == shown)
+            return;
+        shown = lines;
+        std::printf("%s\n", lines.c_str());
+        std::fflush(stdout);
+    });
+    watch->start(50);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +104,10 @@ int main(int argc, char** argv) {
         auto* main = dynamic_cast<CMainDlg*>(&dialog);
         if (!main) {
             TellOpen(); // a modal dialog of ours is initialised and about to run its loop
+            return;
+        }
+        if (what == "allowed-page") {
+            WatchAllowedPage(*main);
             return;
         }
         // Menus and the file dialog are seen from outside: the active pop-up or modal widget.

@@ -2,11 +2,13 @@
 
 #include "platform/CFile.h"
 
+#include "support/ChildHoldingDirectory.h"
 #include "support/ChildHoldingFile.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <optional>
@@ -271,6 +273,127 @@ TEST(AllowedListFileTest, SaveFailingHalfWayLeavesTheOldListWhole) {
     for (const auto& entry : std::filesystem::directory_iterator(testenv::InstallDir()))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"WhiteList.txt"});
+}
+
+// The browser's "always allow": one entry added under the writers' lock, as the host does it.
+struct AddRow {
+    std::string name;
+    std::optional<std::string> before; // no content: no file at all
+    std::string entry;
+    AllowedListFile::AddResult result;
+    std::optional<std::string> after; // none: the file is as it was
+};
+
+void PrintTo(const AddRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class AllowedListAdd : public ::testing::TestWithParam<AddRow> {};
+
+TEST_P(AllowedListAdd, AddsOnceBelowTheLimit) {
+    const AddRow& row = GetParam();
+    if (row.before) {
+        ASSERT_TRUE(testenv::WriteFile(ListPath(), *row.before));
+    }
+    EXPECT_EQ(AllowedListFile::Add(ListPath().c_str(), CString(row.entry)), row.result);
+    const std::optional<std::string> expected = row.after ? row.after : row.before;
+    if (expected) {
+        EXPECT_EQ(testenv::ReadFile(ListPath()), *expected);
+    } else {
+        EXPECT_FALSE(testenv::Exists(ListPath()));
+    }
+}
+
+std::vector<AddRow> AddRows() {
+    using R = AllowedListFile::AddResult;
+    return {
+        {"NoFileYet", std::nullopt, "a.example", R::Added, "a.example\r\n"},
+        {"AppendedAfterBlankAndLfLines", "x\r\n\r\ny\n", "a.example", R::Added,
+         "x\r\n\r\ny\r\na.example\r\n"},
+        {"PresentInAnotherCaseWithBlanks", "x\r\n A.Example\t\r\n", "a.example", R::Present,
+         std::nullopt},
+        {"InsideAnotherEntryIsNotPresent", "http://a.example/\r\n", "a.example", R::Added,
+         "http://a.example/\r\na.example\r\n"},
+        {"TheLastFreeLine", Joined(Numbered(98), "\r\n"), "a.example", R::Added,
+         Joined(Numbered(98), "\r\n") + "a.example\r\n"},
+        {"Full", Joined(Numbered(99), "\r\n"), "a.example", R::Full, std::nullopt},
+        // Lines past the loader's reach stay: the file is not written at all.
+        {"FullWithLinesPastTheLimit", Joined(Numbered(150), "\r\n"), "a.example", R::Full,
+         std::nullopt},
+        {"PresentPastTheLimitIsFull", Joined(Numbered(99), "\r\n") + "a.example\r\n", "a.example",
+         R::Full, std::nullopt},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AllowedListAdd, ::testing::ValuesIn(AddRows()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(AllowedListFileTest, AddCreatesAPrivateFileAndKeepsAnExistingFilesMode) {
+    ASSERT_EQ(AllowedListFile::Add(ListPath().c_str(), CString("a.example")),
+              AllowedListFile::AddResult::Added);
+    struct stat st;
+    ASSERT_EQ(::stat(ListPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::chmod(ListPath().c_str(), 0640), 0);
+    ASSERT_EQ(AllowedListFile::Add(ListPath().c_str(), CString("b.example")),
+              AllowedListFile::AddResult::Added);
+    ASSERT_EQ(::stat(ListPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(AllowedListFileTest, AddFailsAndWritesNothingWhenTheFileCannotBeRead) {
+    std::filesystem::create_directory(ListPath());
+    EXPECT_EQ(AllowedListFile::Add(ListPath().c_str(), CString("a.example")),
+              AllowedListFile::AddResult::Failed);
+    EXPECT_TRUE(std::filesystem::is_directory(ListPath()));
+}
+
+// The other program in the middle of its save all along: the add waits, gives up, and leaves
+// the file alone rather than write beside it.
+TEST(AllowedListFileTest, AddWaitsForTheOtherWriterAndFailsWhenItKeepsTheLock) {
+    ASSERT_TRUE(testenv::WriteFile(ListPath(), "x\r\n"));
+    ChildHoldingDirectory other(testenv::InstallDir());
+    ASSERT_TRUE(other.Holding());
+    EXPECT_EQ(AllowedListFile::Add(ListPath().c_str(), CString("a.example")),
+              AllowedListFile::AddResult::Failed);
+    EXPECT_EQ(testenv::ReadFile(ListPath()), "x\r\n");
+}
+
+// Writers in several processes at once, each adding its own entries: without the lock
+// around the read and the write, one's write drops what another added a moment before.
+TEST(AllowedListFileTest, WritersInSeveralProcessesLoseNoEntry) {
+    constexpr int kWriters = 4;
+    constexpr int kEach = 20;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int failed = 0;
+            for (int i = 0; i < kEach; ++i) {
+                const std::string entry = "w" + std::to_string(w) + "-" + std::to_string(i);
+                failed += AllowedListFile::Add(ListPath().c_str(), CString(entry)) !=
+                          AllowedListFile::AddResult::Added;
+            }
+            ::_exit(failed);
+        }
+        ASSERT_GT(pid, 0);
+        writers.push_back(pid);
+    }
+    for (const pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<CString> lines;
+    ASSERT_TRUE(AllowedListFile::Read(ListPath().c_str(), lines));
+    std::vector<std::string> found = Strings(lines);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected;
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kEach; ++i)
+            expected.push_back("w" + std::to_string(w) + "-" + std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
 }
 
 } // namespace

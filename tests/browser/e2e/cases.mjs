@@ -6,14 +6,22 @@
 //   ctx.velmora.start() / stop() / setAllowed(lines)
 //   ctx.waitForSettings(predicate)   the settings the extension stored, until predicate holds
 //   ctx.waitForReports(count)        Log.txt has gained that many report lines in this case
+//   ctx.driver.tabOf(page) / badge(tabId) / openPanel(page, tabId) / adoptTab(url)
+//                                    the toolbar button's badge and panel (see runner.mjs)
+//   ctx.keepPicture(page, name)      a picture of the page, when pictures are asked for
 // A case names the page it opens, what a user (or the control centre) does there, the fate
 // of each popup in the order the page opened them (see runner.mjs), and the report lines
 // Log.txt must gain, in order; `returned`, when given, is what the page's window.open calls
 // returned ("null" or "window"). `velmora: "absent"` runs the action while no velmora runs and
-// starts it afterwards.
+// starts it afterwards; `velmora: "watched"` runs the program that tells what its Allowed page
+// shows (ctx.velmora.allowedPage()).
 
+import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
+
+import { readPanel } from "./panel-driver.mjs";
+import { sleep, until } from "./runner.mjs";
 
 // The settings every run starts from: Shift suspends (not the extension's default Ctrl, so
 // that the case shows the control centre's value arrived), and one allowed prefix.
@@ -25,6 +33,13 @@ const opener = (site, id) => `${site.a}/opener.html?case=${id}`;
 const popup = (site, id, n = 0, kind = "popup") => `${site.a}/${kind}/${id}/${n}`;
 
 const blockingOn = (s) => s.disabled === 0 && s.hotkeyIndex === HOTKEY_INDEX;
+
+const CLOCK = /^\d\d:\d\d:\d\d$/;
+async function badgeReads(driver, tabId, text) {
+    let last;
+    await until(`the badge to read "${text}"`, async () => (last = await driver.badge(tabId)) === text)
+        .catch((error) => { throw new Error(`${error.message}; it reads "${last}"`); });
+}
 
 // The page's popup with Chinese in its path (广告, 中文), as the browser writes its address and
 // as Log.txt shows it: in code page 936 (B9E3 B8E6, D6D0 CEC4), read byte for byte.
@@ -286,6 +301,79 @@ export const CASES = [
             { fate: "open", url: (site) => `${site.a}/landing/card` },
         ],
         reports: () => [],
+    },
+    {
+        id: "panel",
+        name: "the badge counts a page's refused popups, the panel lists them, \"open it\" opens one unreported, a new page clears both",
+        page: opener,
+        act: async ({ id, page, site, driver, keepPicture, waitForReports }) => {
+            await page.click("#popup");
+            await page.click("#popup");
+            const tabId = await until("the page's tab", () => driver.tabOf(page));
+            await badgeReads(driver, tabId, "2");
+
+            let panel = await driver.openPanel(page, tabId);
+            const shown = await readPanel(panel);
+            assert.deepEqual(shown.popups.map((p) => p.address), [popup(site, id, 1), popup(site, id, 0)],
+                "the panel's list, newest first");
+            assert.ok(shown.popups.every((p) => CLOCK.test(p.time) && p.openable), JSON.stringify(shown.popups));
+            assert.deepEqual([shown.heading, shown.blocking], ["本页已拦截 2 个弹出窗口：", "拦截：开启"]);
+            await keepPicture(panel, "panel");
+
+            // Both reports are in first, so that a third would show in Log.txt.
+            await waitForReports(2);
+            await panel.click("#popups li:first-child .open");
+            const opened = await driver.adoptTab(popup(site, id, 1));
+            await until("the opened address to be asked for", () => site.requested(popup(site, id, 1)));
+            await opened.close();
+            await panel.close();
+            await sleep(1500);
+            await badgeReads(driver, tabId, "2");
+
+            await page.navigate(`${site.a}/opener.html?case=${id}-next`);
+            await badgeReads(driver, tabId, "");
+            panel = await driver.openPanel(page, tabId);
+            const after = await readPanel(panel);
+            assert.deepEqual([after.heading, after.popups, after.allow], ["本页没有拦截弹出窗口。", [], null]);
+            await panel.close();
+        },
+        popups: ["refused", "refused"],
+        reports: (site, id) => [popup(site, id, 0), popup(site, id, 1)],
+    },
+    {
+        id: "allow-site",
+        name: "the panel's \"always allow this site\" puts the site into WhiteList.txt and onto Velmora's Allowed page, and its next popup stays open",
+        velmora: "watched",
+        // The other origin: allowing 127.0.0.1 would keep the other cases' popups open.
+        page: (site, id) => `${site.b}/opener.html?case=${id}`,
+        act: async ({ page, site, driver, velmora, waitForSettings }) => {
+            const host = new URL(site.b).hostname;
+            // The list as the earlier cases left it.
+            const before = velmora.allowedFile();
+            await page.click("#popup");
+            const tabId = await until("the page's tab", () => driver.tabOf(page));
+            await badgeReads(driver, tabId, "1");
+            const panel = await driver.openPanel(page, tabId);
+            assert.deepEqual((await readPanel(panel)).allow, { label: `总是允许此网站（${host}）`, enabled: true });
+            await panel.click("#allow");
+            const said = await until("the panel's answer", async () => (await readPanel(panel)).said);
+            assert.equal(said, `已将 ${host} 加入允许列表：此网站的弹出窗口以后不再拦截。`);
+            assert.deepEqual((await readPanel(panel)).allow, { label: `${host} 已在允许列表中`, enabled: false });
+            await panel.close();
+
+            assert.deepEqual(velmora.allowedFile(), [...before, host]);
+            await until("Velmora's Allowed page to show it", () => velmora.allowedPage().includes(host));
+            assert.deepEqual(velmora.allowedPage(), [...before, host]);
+            await waitForSettings((s) => blockingOn(s) && s.allowed.includes(host));
+            await page.click("#popup");
+
+            // The list as the later cases expect it; Velmora takes the file's change as well.
+            velmora.setAllowed(before);
+            await until("Velmora's Allowed page to drop it", () => !velmora.allowedPage().includes(host));
+            await waitForSettings((s) => !s.allowed.includes(host));
+        },
+        popups: ["refused", { fate: "open", url: (site, id) => `${site.b}/popup/${id}/1` }],
+        reports: (site, id) => [`${site.b}/popup/${id}/0`],
     },
 ];
 

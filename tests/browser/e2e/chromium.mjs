@@ -131,6 +131,27 @@ class ChromiumPage {
         });
     }
 
+    async navigate(url) {
+        const loaded = this.browser.devtools.waitFor("Page.loadEventFired", (_p, m) => m.sessionId === this.sessionId, 15000);
+        await this.send("Page.navigate", { url });
+        await loaded;
+        this.url = url;
+    }
+
+    activate() {
+        return this.browser.devtools.send("Target.activateTarget", { targetId: this.targetId });
+    }
+
+    // A PNG of the page's element `selector` (the whole page without one).
+    async picture(selector = "body") {
+        const box = await this.evaluate(`(() => {
+            const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+            return { x: r.left, y: r.top, width: Math.ceil(r.width), height: Math.ceil(r.height) };
+        })()`);
+        const { data } = await this.send("Page.captureScreenshot", { format: "png", clip: { ...box, scale: 1 } });
+        return Buffer.from(data, "base64");
+    }
+
     async close() {
         await this.browser.devtools.send("Target.closeTarget", { targetId: this.targetId }).catch(() => {});
     }
@@ -195,9 +216,10 @@ export class Chromium {
                 destroyedAt: null, own: this.#ownTargets.has(info.targetId),
             });
         } else if (method === "Target.targetInfoChanged") {
+            // An extension's panel starts as another kind of target and becomes a page.
             const known = this.targets.get(params.targetInfo.targetId);
             if (known)
-                known.url = params.targetInfo.url;
+                Object.assign(known, { url: params.targetInfo.url, type: params.targetInfo.type });
         } else if (method === "Target.targetDestroyed") {
             const known = this.targets.get(params.targetId);
             if (known)
@@ -211,6 +233,14 @@ export class Chromium {
 
     async open(url) {
         const { targetId } = await this.devtools.send("Target.createTarget", { url: "about:blank" });
+        const page = await this.attach(targetId);
+        await page.navigate(url);
+        return page;
+    }
+
+    // A page the test drives: one it opened, or one it takes over from the browser (which
+    // then no longer counts as a window a page opened).
+    async attach(targetId) {
         this.#ownTargets.add(targetId);
         const known = this.targets.get(targetId);
         if (known)
@@ -219,10 +249,14 @@ export class Chromium {
         const page = new ChromiumPage(this, targetId, sessionId);
         await page.send("Page.enable");
         await page.send("Runtime.enable");
-        const loaded = this.devtools.waitFor("Page.loadEventFired", (_p, m) => m.sessionId === sessionId, 15000);
-        await page.send("Page.navigate", { url });
-        await loaded;
         return page;
+    }
+
+    // The page targets showing `url` that are still open.
+    openAt(url) {
+        return [...this.targets.entries()]
+            .filter(([, t]) => t.type === "page" && t.destroyedAt === null && t.url === url)
+            .map(([targetId]) => targetId);
     }
 
     // The extension's worker, to read what it stored.

@@ -14,7 +14,6 @@ ensureWebSocket();
 
 const binaries = builtBinaries({ addon: true });
 
-playCases("Firefox ESR", ({ root, site, velmora }) => startFirefox({
+playCases("Firefox ESR", ({ root, velmora }) => startFirefox({
     addonDir: binaries.addon, root, hostPath: binaries.host, setupBinary: binaries.setup, env: velmora.env,
-    probeUrl: `${site.a}/landing/probe`,
 }));

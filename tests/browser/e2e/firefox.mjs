@@ -150,6 +150,27 @@ class FirefoxPage {
         return this.#perform([{ type: "key", id: "keyboard", actions: [{ type: "keyUp", value: KEYS[key] }] }]);
     }
 
+    async navigate(url) {
+        await this.browser.bidi.send("browsingContext.navigate", { context: this.context, url, wait: "complete" });
+        this.url = url;
+    }
+
+    activate() {
+        return this.browser.bidi.send("browsingContext.activate", { context: this.context });
+    }
+
+    // A PNG of the page's element `selector` (the whole page without one).
+    async picture(selector = "body") {
+        const box = await this.evaluate(`(() => {
+            const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+            return { x: r.left, y: r.top, width: Math.ceil(r.width), height: Math.ceil(r.height) };
+        })()`);
+        const { data } = await this.browser.bidi.send("browsingContext.captureScreenshot", {
+            context: this.context, clip: { type: "box", ...box },
+        });
+        return Buffer.from(data, "base64");
+    }
+
     async close() {
         await this.browser.bidi.send("browsingContext.close", { context: this.context }).catch(() => {});
     }
@@ -256,8 +277,25 @@ export class Firefox {
 
     async open(url) {
         const page = await this.newTab();
-        await this.bidi.send("browsingContext.navigate", { context: page.context, url, wait: "complete" });
+        await page.navigate(url);
         return page;
+    }
+
+    // A tab the test drives that something else opened (which then no longer counts as a
+    // window a page opened).
+    attach(context) {
+        this.#own.add(context);
+        const known = this.contexts.get(context);
+        if (known)
+            known.own = true;
+        return new FirefoxPage(this, context);
+    }
+
+    // The top-level contexts showing `url` that are still open.
+    openAt(url) {
+        return [...this.contexts.entries()]
+            .filter(([, c]) => c.destroyedAt === null && c.url === url)
+            .map(([context]) => context);
     }
 
     // New windows that pages opened since `since` (not the tabs the test opened itself).

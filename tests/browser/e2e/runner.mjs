@@ -1,6 +1,8 @@
 // Plays the shared table of cases in one browser, through a driver that opens pages, lists
 // the windows pages opened and reads what the extension stored.
 import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { isDeepStrictEqual } from "node:util";
 
 import { CASES } from "./cases.mjs";
@@ -27,19 +29,40 @@ export async function until(what, probe, timeoutMs = BOUND_MS, everyMs = 25) {
     }
 }
 
-// driver: { open(url) -> page, popupsSince(time) -> [{ targetId, url, createdAt, destroyedAt }],
-//           closeWindow(targetId), storedSettings() -> settings | undefined }
+// driver: { name, open(url) -> page, popupsSince(time) -> [{ targetId, url, createdAt, destroyedAt }],
+//           closeWindow(targetId), storedSettings() -> settings | undefined,
+//           tabOf(page) -> tab id | null, badge(tabId) -> text, openPanel(page, tabId) -> page,
+//           adoptTab(url) -> page }
+// page: { url, click, keyDown, keyUp, evaluate, navigate(url), activate(), picture(), close() }
 export async function runCase(testCase, { driver, velmora, site }) {
     const id = testCase.id;
+    // The case's program: none, the one shipped, or the same with its Allowed page watched.
+    const watched = testCase.velmora === "watched";
     if (testCase.velmora === "absent") {
         if (velmora.running)
             await velmora.kill();
+    } else if (velmora.running && velmora.watched !== watched) {
+        await velmora.stop();
+        // The host sees it gone before the new start, as a user's restart would be seen.
+        await until("the extension to hear that Velmora stopped", async () =>
+            (await driver.storedSettings())?.disabled !== 0);
+        velmora.start({ watched });
     } else if (!velmora.running) {
-        velmora.start();
+        velmora.start({ watched });
     }
     const ctx = {
+        id,
         site,
         velmora,
+        driver,
+        // With VELMORA_E2E_PICTURES=DIR, a picture of the page as DIR/<name>-<browser>.png.
+        async keepPicture(page, name) {
+            const dir = process.env.VELMORA_E2E_PICTURES;
+            if (!dir)
+                return;
+            mkdirSync(dir, { recursive: true });
+            writeFileSync(path.join(dir, `${name}-${driver.name}.png`), await page.picture());
+        },
         async waitForSettings(predicate) {
             let last;
             await until("the extension's stored settings", async () => {

@@ -21,6 +21,7 @@ export function builtBinaries({ addon = false } = {}) {
         velmora: process.env.VELMORA_BINARY ?? path.join(build, "velmora"),
         setup: process.env.VELMORA_SETUP_BINARY ?? path.join(build, "tools", "velmora-setup"),
         host: process.env.VELMORA_HOST_BINARY ?? path.join(build, "browser", "host", "velmora-host"),
+        scripted: process.env.VELMORA_SCRIPTED_BINARY ?? path.join(build, "tests", "velmora-scripted"),
     };
     if (addon)
         binaries.addon = process.env.VELMORA_FIREFOX_ADDON_DIR ?? path.join(build, "browser", "extension", "firefox");
@@ -50,7 +51,9 @@ export function playCases(title, startBrowser) {
     describe(title, () => {
         const root = mkdtempSync(path.join(os.tmpdir(), "velmora-e2e-"));
         const site = new Site();
-        const velmora = new Velmora({ root, velmoraBinary: binaries.velmora, setupBinary: binaries.setup });
+        const velmora = new Velmora({
+            root, velmoraBinary: binaries.velmora, setupBinary: binaries.setup, scriptedBinary: binaries.scripted,
+        });
         let driver;
 
         before(async () => {

@@ -11,10 +11,13 @@ export class Velmora {
     #child = null;
     #exited = null;
 
-    constructor({ root, velmoraBinary, setupBinary }) {
+    // scriptedBinary: the same program with a scripted user, which can tell what its Allowed
+    // page shows (see start).
+    constructor({ root, velmoraBinary, setupBinary, scriptedBinary }) {
         this.root = root;
         this.velmoraBinary = velmoraBinary;
         this.setupBinary = setupBinary;
+        this.scriptedBinary = scriptedBinary;
         this.installDir = path.join(root, "install");
         this.env = {
             PATH: process.env.PATH ?? "/usr/bin:/bin",
@@ -44,23 +47,56 @@ export class Velmora {
         this.setAllowed(allowed);
     }
 
-    // The list as the control centre writes it (ASCII entries: code page 936 is the same).
+    // The list as the control centre writes it; each character is one byte, as allowedFile
+    // reads them, so that the file's code page 936 comes back as it was.
     setAllowed(lines) {
-        writeFileSync(path.join(this.installDir, "WhiteList.txt"), lines.map((l) => `${l}\r\n`).join(""));
+        writeFileSync(path.join(this.installDir, "WhiteList.txt"), lines.map((l) => `${l}\r\n`).join(""), "latin1");
+    }
+
+    // The list as WhiteList.txt holds it now, one character a byte.
+    allowedFile() {
+        const file = path.join(this.installDir, "WhiteList.txt");
+        return existsSync(file) ? readFileSync(file, "latin1").split(/\r?\n/).slice(0, -1) : [];
     }
 
     get running() {
         return this.#child !== null;
     }
 
-    start() {
+    // Whether the running program tells what its Allowed page shows.
+    get watched() {
+        return this.#child !== null && this.#watched;
+    }
+
+    // The lines of the Allowed page as the watched program last told them.
+    allowedPage() {
+        return this.#allowedPage;
+    }
+
+    #watched = false;
+    #allowedPage = [];
+
+    // `watched`: the program with a scripted user that prints the Allowed page's lines
+    // whenever they change.
+    start({ watched = false } = {}) {
         if (this.#child)
             return;
         this.stderr = "";
-        const child = spawn(this.velmoraBinary, [], {
-            env: this.env, detached: true, stdio: ["ignore", "ignore", "pipe"],
-        });
+        this.#watched = watched;
+        this.#allowedPage = [];
+        const child = watched
+            ? spawn(this.scriptedBinary, ["allowed-page"], { env: this.env, detached: true, stdio: ["ignore", "pipe", "pipe"] })
+            : spawn(this.velmoraBinary, [], { env: this.env, detached: true, stdio: ["ignore", "ignore", "pipe"] });
         child.stderr.on("data", (chunk) => { this.stderr = (this.stderr + chunk).slice(-10000); });
+        if (watched) {
+            let pending = "";
+            child.stdout.on("data", (chunk) => {
+                const lines = (pending + chunk.toString("latin1")).split("\n");
+                pending = lines.pop();
+                for (const line of lines.filter((l) => l.startsWith("allowed")))
+                    this.#allowedPage = line.split("\t").slice(1);
+            });
+        }
         this.#exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
         this.#child = child;
     }

@@ -10,6 +10,8 @@ class World {
     ports = [];
     failConnect = false;
     settings = [];
+    replies = [];
+    states = [];
     log = [];
 
     link(options = {}) {
@@ -22,6 +24,8 @@ class World {
                 return port;
             },
             onSettings: (m) => this.settings.push(m),
+            onReply: (m) => this.replies.push(m),
+            onState: (up) => this.states.push(up),
             timers: {
                 set: (ms, fn) => {
                     const t = { at: this.now + ms, fn };
@@ -188,5 +192,33 @@ describe("host link", () => {
         old.disconnect();
         world.advance(10000);
         assert.equal(world.ports.length, 2);
+    });
+
+    test("a request goes out only on a trusted port and never waits", () => {
+        const link = world.link({ trustAfterMs: 300, firstBackoffMs: 1000 });
+        link.start();
+        assert.equal(link.request({ type: "allow", id: 1, host: "a.example" }), false);
+        world.advance(300);
+        assert.equal(link.request({ type: "allow", id: 2, host: "a.example" }), true);
+        world.port.disconnect();
+        assert.equal(link.request({ type: "allow", id: 3, host: "a.example" }), false);
+        world.advance(1300);
+        assert.deepEqual(world.ports.map((p) => p.posted.map((m) => m.id)), [[2], []]);
+    });
+
+    test("the host's other messages are passed on as replies, and the port's ups and downs as states", () => {
+        const link = world.link({ trustAfterMs: 300, firstBackoffMs: 1000 });
+        link.start();
+        world.advance(50);
+        // A port that never came up was never announced.
+        world.port.disconnect();
+        world.advance(1000);
+        const reply = { type: "allowed", id: 1, result: "added" };
+        world.port.receive(reply);
+        world.port.receive({ type: "settings", disabled: 0, hotkeyIndex: 0, allowed: [] });
+        world.port.disconnect();
+        assert.deepEqual(world.replies, [reply]);
+        assert.equal(world.settings.length, 1);
+        assert.deepEqual(world.states, [true, false]);
     });
 });

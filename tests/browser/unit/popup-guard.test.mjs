@@ -146,14 +146,14 @@ describe("popup guard", () => {
         assert.deepEqual(w.reports, ["http://pop.example/"]);
     });
 
-    test("a report names the popup's source tab and frame, its time and how it was stopped", async () => {
+    test("a report names the popup's source tab and frame, its time, how it was stopped and whether the page wrote it", async () => {
         const w = world();
         w.book.noteScripted(1, "about:blank", 0);
         await w.guard.onNavigationTarget(target(10, "about:blank", { sourceFrameId: 3 }));
         await w.guard.onRefused(refusal("http://pop.example/"));
         assert.deepEqual(w.records, [
-            { tabId: 1, frameId: 3, url: FRAME, time: 5000, refused: false },
-            { tabId: 1, frameId: 0, url: "http://pop.example/", time: 6000, refused: true },
+            { tabId: 1, frameId: 3, url: FRAME, time: 5000, refused: false, blank: true },
+            { tabId: 1, frameId: 0, url: "http://pop.example/", time: 6000, refused: true, blank: false },
         ]);
     });
 });

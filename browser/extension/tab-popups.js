@@ -1,0 +1,94 @@
+// The refused and closed popups of each tab's current page, for the toolbar button's badge and
+// its panel. Each tab's list lives in the browser's session storage, which outlives a
+// sleeping background worker and goes with the browser; the badge is the browser's own
+// per-tab text. A new page in the tab starts both afresh.
+
+// Kept per page, the newest; the badge goes on counting past it.
+export const MAX_LISTED = 100;
+// An address longer than this is listed cut: a page can open a data: address of megabytes,
+// and the session storage is small.
+export const MAX_ADDRESS = 2048;
+
+export const recordKey = (tabId) => `tab-${tabId}`;
+
+// The badge's text for a count: nothing at zero, short enough for the button.
+export function badgeText(count) {
+    if (!(count > 0))
+        return "";
+    return count > 999 ? "999+" : String(count);
+}
+
+export class TabPopups {
+    #store;
+    #setBadge;
+    #pageAddress;
+    #log;
+    // tabId -> when its current page committed: a report of the page before that comes late
+    // and is not this page's.
+    #pageSince = new Map();
+    // Every change is a read, a change and a write of one record: done one after another.
+    #chain = Promise.resolve();
+
+    // store: { get(key) -> Promise of { [key]: value }, set({ [key]: value }), remove(key) }
+    // (the browser's storage.session); setBadge(tabId, text) -> Promise;
+    // pageAddress(tabId) -> Promise of the tab's page address ("" when unknown).
+    constructor({ store, setBadge, pageAddress, log = () => {} }) {
+        this.#store = store;
+        this.#setBadge = setBadge;
+        this.#pageAddress = pageAddress;
+        this.#log = log;
+    }
+
+    #then(work) {
+        this.#chain = this.#chain.then(work).catch((error) =>
+            this.#log(`cannot keep the tab's popups: ${error?.message ?? error}`));
+        return this.#chain;
+    }
+
+    // One report as the popup guard hands it on: { tabId, url, time, blank }.
+    add({ tabId, url, time, blank = false }) {
+        if (typeof tabId !== "number" || tabId < 0)
+            return this.#chain;
+        return this.#then(async () => {
+            if (time < (this.#pageSince.get(tabId) ?? -Infinity))
+                return;
+            const key = recordKey(tabId);
+            const stored = await this.#store.get(key);
+            const record = stored?.[key] ?? { page: "", count: 0, popups: [] };
+            const text = String(url ?? "");
+            const cut = text.length > MAX_ADDRESS;
+            record.popups.push({ url: cut ? text.slice(0, MAX_ADDRESS) : text, time, blank, cut });
+            if (record.popups.length > MAX_LISTED)
+                record.popups.splice(0, record.popups.length - MAX_LISTED);
+            record.count += 1;
+            record.page = (await this.#pageAddress(tabId)) || record.page;
+            await this.#store.set({ [key]: record });
+            await this.#setBadge(tabId, badgeText(record.count));
+        });
+    }
+
+    // The tab's top frame committed a new document (`time`: when, on the reports' clock).
+    pageChanged(tabId, time) {
+        this.#pageSince.set(tabId, time);
+        return this.#then(async () => {
+            await this.#store.remove(recordKey(tabId));
+            await this.#setBadge(tabId, "");
+        });
+    }
+
+    tabClosed(tabId) {
+        this.#pageSince.delete(tabId);
+        return this.#then(() => this.#store.remove(recordKey(tabId)));
+    }
+}
+
+// The site "always allow" adds for a page: its host name, the allowed list's rule for the
+// site and its subdomains on any port. "" for a page that has none (a file, about:blank).
+export function siteOf(page) {
+    try {
+        const url = new URL(page);
+        return url.protocol === "http:" || url.protocol === "https:" ? url.hostname : "";
+    } catch {
+        return "";
+    }
+}
