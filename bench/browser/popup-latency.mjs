@@ -18,12 +18,12 @@ import { mkdirSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
-import { HOTKEY_INDEX, allowedList } from "../../tests/browser/e2e/cases.mjs";
+import { allowedList, HOTKEY_INDEX } from "../../tests/browser/e2e/cases.mjs";
 import { Chromium } from "../../tests/browser/e2e/chromium.mjs";
 import { startChromium } from "../../tests/browser/e2e/chromium-driver.mjs";
 import { Firefox } from "../../tests/browser/e2e/firefox.mjs";
 import { startFirefox } from "../../tests/browser/e2e/firefox-driver.mjs";
-import { SETTLE_MS, VELMORA_POLL_MS, sleep, until } from "../../tests/browser/e2e/runner.mjs";
+import { SETTLE_MS, sleep, until, VELMORA_POLL_MS } from "../../tests/browser/e2e/runner.mjs";
 import { Site } from "../../tests/browser/e2e/site.mjs";
 import { builtBinaries, ensureWebSocket } from "../../tests/browser/e2e/suite.mjs";
 import { Velmora } from "../../tests/browser/e2e/velmora.mjs";
@@ -34,40 +34,50 @@ const browsers = which === "both" ? ["chromium", "firefox"] : [which];
 if (!browsers.every((name) => ["chromium", "firefox"].includes(name)))
     throw new Error(`unknown browser ${which}: chromium, firefox or both`);
 // Firefox's BiDi driver needs Node's WebSocket client.
-if (browsers.includes("firefox"))
-    ensureWebSocket();
+if (browsers.includes("firefox")) ensureWebSocket();
 const binaries = builtBinaries({ addon: browsers.includes("firefox") });
 
 function summary(values, digits = 0) {
-    if (values.length === 0)
-        return "no samples";
+    if (values.length === 0) return "no samples";
     const sorted = [...values].sort((a, b) => a - b);
     const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * (sorted.length - 1) + 0.5))];
     const ms = (v) => `${v.toFixed(digits)} ms`;
     return `median ${ms(at(0.5))}, min ${ms(sorted[0])}, p90 ${ms(at(0.9))}, max ${ms(sorted.at(-1))} (n=${values.length})`;
 }
-const load = () => os.loadavg().map((v) => v.toFixed(1)).join(" ");
+const load = () =>
+    os
+        .loadavg()
+        .map((v) => v.toFixed(1))
+        .join(" ");
 
 // The scripted opens of one page: windows made, popup addresses asked of the server, and
 // window.open's answers and times, after the windows have had the time to appear.
 async function scriptedOpens(label, { page, popupsSince, site, started, caseId }) {
     await sleep(SETTLE_MS);
     const windows = popupsSince(started).length;
-    const requests = Array.from({ length: count }, (_, n) => `${site.a}/popup/${caseId}/${n}`)
-        .filter((address) => site.requested(address)).length;
+    const requests = Array.from({ length: count }, (_, n) => `${site.a}/popup/${caseId}/${n}`).filter(
+        (address) => site.requested(address),
+    ).length;
     const returned = await page.evaluate("window.velmoraReturned");
     const times = await page.evaluate("window.velmoraOpenMs");
     const nulls = returned.filter((r) => r === "null").length;
-    console.log(`  ${label}: windows made ${windows} of ${count}, popup requests ${requests} of ${count}, ` +
-        `null returned ${nulls} of ${count}; window.open to its return: ${summary(times, 2)}`);
+    console.log(
+        `  ${label}: windows made ${windows} of ${count}, popup requests ${requests} of ${count}, ` +
+            `null returned ${nulls} of ${count}; window.open to its return: ${summary(times, 2)}`,
+    );
 }
 
 async function browsersOwnBlocker(name, root, site) {
     const profileDir = path.join(root, `${name}-anchor`);
     mkdirSync(profileDir);
-    const browser = name === "chromium"
-        ? await Chromium.launch({ profileDir, env: process.env, popupBlocking: true })
-        : await Firefox.launch({ profileDir, env: process.env, preferences: { "dom.disable_open_during_load": true } });
+    const browser =
+        name === "chromium"
+            ? await Chromium.launch({ profileDir, env: process.env, popupBlocking: true })
+            : await Firefox.launch({
+                  profileDir,
+                  env: process.env,
+                  preferences: { "dom.disable_open_during_load": true },
+              });
     try {
         const page = await browser.open(`${site.a}/opener.html?case=anchor-${name}`);
         const started = Date.now();
@@ -77,7 +87,11 @@ async function browsersOwnBlocker(name, root, site) {
             await sleep(50);
         }
         await scriptedOpens("the browser's own blocker", {
-            page, popupsSince: (t) => browser.popupsSince(t), site, started, caseId: `anchor-${name}`,
+            page,
+            popupsSince: (t) => browser.popupsSince(t),
+            site,
+            started,
+            caseId: `anchor-${name}`,
         });
     } finally {
         await browser.close();
@@ -85,17 +99,25 @@ async function browsersOwnBlocker(name, root, site) {
 }
 
 async function withVelmora(name, root, site) {
-    const velmora = new Velmora({ root: path.join(root, name), velmoraBinary: binaries.velmora, setupBinary: binaries.setup });
+    const velmora = new Velmora({
+        root: path.join(root, name),
+        velmoraBinary: binaries.velmora,
+        setupBinary: binaries.setup,
+    });
     mkdirSync(velmora.root);
     velmora.prepare({ hotkeyIndex: HOTKEY_INDEX, allowed: allowedList(site) });
     const profileDir = path.join(velmora.root, "profile");
     mkdirSync(profileDir);
-    const driver = name === "chromium"
-        ? await startChromium({ profileDir, hostPath: binaries.host, env: velmora.env })
-        : await startFirefox({
-            addonDir: binaries.addon, root: velmora.root, hostPath: binaries.host, setupBinary: binaries.setup,
-            env: velmora.env,
-        });
+    const driver =
+        name === "chromium"
+            ? await startChromium({ profileDir, hostPath: binaries.host, env: velmora.env })
+            : await startFirefox({
+                  addonDir: binaries.addon,
+                  root: velmora.root,
+                  hostPath: binaries.host,
+                  setupBinary: binaries.setup,
+                  env: velmora.env,
+              });
     const logFile = path.join(velmora.installDir, "Log.txt");
     try {
         await driver.ready();
@@ -113,10 +135,20 @@ async function withVelmora(name, root, site) {
             await page.click("#popup");
             await sleep(100);
         }
-        await scriptedOpens("Velmora, refused in the page", { page, popupsSince: driver.popupsSince, site, started, caseId });
+        await scriptedOpens("Velmora, refused in the page", {
+            page,
+            popupsSince: driver.popupsSince,
+            site,
+            started,
+            caseId,
+        });
         await page.close();
         // Velmora logs one report a second: the refusals' lines first.
-        await until("the refusals' lines", () => velmora.reportLines().length >= count, (count + 10) * VELMORA_POLL_MS);
+        await until(
+            "the refusals' lines",
+            () => velmora.reportLines().length >= count,
+            (count + 10) * VELMORA_POLL_MS,
+        );
 
         const toClosed = [];
         const toLogged = [];
@@ -132,13 +164,14 @@ async function withVelmora(name, root, site) {
             const made = driver.popupsSince(added).length > 0;
             if (made)
                 await until("the popup closed", () => driver.popupsSince(added)[0].destroyedAt !== null);
-            if (i === 0)
-                continue;
+            if (i === 0) continue;
             if (!made) {
                 refusedAtLoad += 1;
                 continue;
             }
-            const [opened] = await host.evaluate(`document.querySelectorAll("iframe")[${i}].contentWindow.velmoraOpens`);
+            const [opened] = await host.evaluate(
+                `document.querySelectorAll("iframe")[${i}].contentWindow.velmoraOpens`,
+            );
             const closed = driver.popupsSince(added)[0].destroyedAt;
             toClosed.push(closed - opened);
             toLogged.push(Math.round(logged - closed));
@@ -147,7 +180,9 @@ async function withVelmora(name, root, site) {
             await sleep(50 + Math.random() * 1000);
         }
         await host.close();
-        console.log(`  the close path (a frame's popup opened while it loads), refused in the page instead: ${refusedAtLoad} of ${count}`);
+        console.log(
+            `  the close path (a frame's popup opened while it loads), refused in the page instead: ${refusedAtLoad} of ${count}`,
+        );
         console.log(`    window.open to closed: ${summary(toClosed)}`);
         console.log(`    closed to the Log.txt line: ${summary(toLogged)}`);
     } finally {

@@ -9,18 +9,19 @@ let heldByCodePage = null;
 // The browsers' decoder gives some sequences private-use characters that the host's
 // converter has no byte sequence for; those stay escaped, as in the report.
 function codePageCharacters() {
-    if (heldByCodePage)
-        return heldByCodePage;
+    if (heldByCodePage) return heldByCodePage;
     const bytes = [0x80, 0x20];
-    for (let lead = 0x81; lead <= 0xFE; lead++) {
-        for (let trail = 0x40; trail <= 0xFE; trail++) {
-            if (trail !== 0x7F)
-                bytes.push(lead, trail, 0x20);
+    for (let lead = 0x81; lead <= 0xfe; lead++) {
+        for (let trail = 0x40; trail <= 0xfe; trail++) {
+            if (trail !== 0x7f) bytes.push(lead, trail, 0x20);
         }
     }
     const decoded = new TextDecoder("gbk").decode(new Uint8Array(bytes)).split(" ");
-    heldByCodePage = new Set(decoded.filter((c) => c.length === 1 && c !== "\uFFFD" && c >= "\u0080" &&
-        !(c >= "\uE000" && c <= "\uF8FF")));
+    heldByCodePage = new Set(
+        decoded.filter(
+            (c) => c.length === 1 && c !== "\uFFFD" && c >= "\u0080" && !(c >= "\uE000" && c <= "\uF8FF"),
+        ),
+    );
     return heldByCodePage;
 }
 
@@ -29,14 +30,15 @@ const HIGH_ESCAPES = /(?:%[89a-fA-F][0-9a-fA-F])+/g;
 
 export function displayAddress(address) {
     return String(address ?? "").replace(HIGH_ESCAPES, (run) => {
-        const bytes = Uint8Array.from(run.match(/%../g), (escape) => parseInt(escape.slice(1), 16));
+        const bytes = Uint8Array.from(run.match(/%../g), (pair) => parseInt(pair.slice(1), 16));
         let out = "";
-        for (let pos = 0; pos < bytes.length;) {
+        for (let pos = 0; pos < bytes.length; ) {
             const character = characterAt(bytes, pos);
             const length = character ? new TextEncoder().encode(character).length : 1;
-            out += character && codePageCharacters().has(character)
-                ? character
-                : run.slice(pos * 3, (pos + length) * 3);
+            out +=
+                character && codePageCharacters().has(character)
+                    ? character
+                    : run.slice(pos * 3, (pos + length) * 3);
             pos += length;
         }
         return out;
@@ -48,9 +50,8 @@ const utf8 = new TextDecoder("utf-8", { fatal: true });
 // The UTF-8 character whose lead byte is at `pos`, or "" when none starts there.
 function characterAt(bytes, pos) {
     const lead = bytes[pos];
-    const length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length === 0 || pos + length > bytes.length)
-        return "";
+    const length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 0;
+    if (length === 0 || pos + length > bytes.length) return "";
     try {
         const text = utf8.decode(bytes.subarray(pos, pos + length));
         // One whole character, not a character and a stray byte's replacement.

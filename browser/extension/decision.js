@@ -30,18 +30,21 @@ function normalizeSettings(value) {
 function suspendKeyHeld(hotkeyIndex, modifiers) {
     const held = modifiers ?? {};
     switch (hotkeyIndex) {
-    case 0: return held.ctrl === true;
-    case 1: return held.shift === true;
-    case 2: return held.alt === true;
-    default: return false;
+        case 0:
+            return held.ctrl === true;
+        case 1:
+            return held.shift === true;
+        case 2:
+            return held.alt === true;
+        default:
+            return false;
     }
 }
 
 // The address as the browser writes it (lower-case scheme and host, punycode, a "/" path),
 // or null when it is no absolute address.
 function parse(url) {
-    if (typeof url !== "string" || url === "")
-        return null;
+    if (typeof url !== "string" || url === "") return null;
     try {
         return new URL(url);
     } catch {
@@ -51,8 +54,7 @@ function parse(url) {
 
 // "host" or "host:port" as the URL parser writes it, or null.
 function canonicalHost(text) {
-    if (text === "" || /[\s@\\?#]/.test(text))
-        return null;
+    if (text === "" || /[\s@\\?#]/.test(text)) return null;
     const parsed = parse(`http://${text}`);
     return parsed && parsed.pathname === "/" ? parsed.host : null;
 }
@@ -77,7 +79,7 @@ const UNRESERVED = /^[A-Za-z0-9\-._~]$/;
 // those characters. Other escapes stay escapes: "%2F" is no "/".
 function normalForm(text) {
     let out = "";
-    for (let i = 0; i < text.length;) {
+    for (let i = 0; i < text.length; ) {
         const escaped = /^%[0-9A-Fa-f]{2}/.exec(text.slice(i, i + 3));
         if (escaped) {
             const byte = String.fromCharCode(parseInt(text.slice(i + 1, i + 3), 16));
@@ -114,12 +116,10 @@ function escapeRegExp(text) {
 // Blank entries match nothing; surrounding blanks are ignored. Patterns and prefixes compare
 // in the normal form above.
 function entryMatches(rawEntry, url) {
-    if (typeof rawEntry !== "string")
-        return false;
+    if (typeof rawEntry !== "string") return false;
     const entry = rawEntry.trim();
     const address = parse(url);
-    if (entry === "" || !address)
-        return false;
+    if (entry === "" || !address) return false;
     const href = normalForm(address.href);
 
     if (entry.includes("*")) {
@@ -128,22 +128,19 @@ function entryMatches(rawEntry, url) {
     }
     if (!entry.includes("/")) {
         const host = canonicalHost(entry);
-        if (!host)
-            return false;
+        if (!host) return false;
         // With a port the entry names one service; without, a host on any port.
         const candidate = host.includes(":") ? address.host : address.hostname;
         return candidate === host || candidate.endsWith(`.${host}`);
     }
     const prefix = normalForm(lowerHostPart(entry));
-    if (prefix.includes("://"))
-        return href.startsWith(prefix);
+    if (prefix.includes("://")) return href.startsWith(prefix);
     const schemeEnd = href.indexOf("://");
     return schemeEnd >= 0 && href.slice(schemeEnd + 3).startsWith(prefix);
 }
 
 function isAllowed(allowed, urls) {
-    if (!Array.isArray(allowed))
-        return false;
+    if (!Array.isArray(allowed)) return false;
     return urls.some((url) => allowed.some((entry) => entryMatches(entry, url)));
 }
 
@@ -156,13 +153,10 @@ function isBlankAddress(url) {
 // reason: "disabled", "suspend-key", "allowed" (kept open) or "popup" (closed).
 function decide({ settings, modifiers, popupUrl, openerUrls = [] }) {
     const current = normalizeSettings(settings);
-    if (current.disabled !== 0)
-        return { block: false, reason: "disabled" };
-    if (suspendKeyHeld(current.hotkeyIndex, modifiers))
-        return { block: false, reason: "suspend-key" };
+    if (current.disabled !== 0) return { block: false, reason: "disabled" };
+    if (suspendKeyHeld(current.hotkeyIndex, modifiers)) return { block: false, reason: "suspend-key" };
     const addresses = [popupUrl, ...openerUrls].filter((url) => !isBlankAddress(url));
-    if (isAllowed(current.allowed, addresses))
-        return { block: false, reason: "allowed" };
+    if (isAllowed(current.allowed, addresses)) return { block: false, reason: "allowed" };
     return { block: true, reason: "popup" };
 }
 
@@ -170,12 +164,17 @@ function decide({ settings, modifiers, popupUrl, openerUrls = [] }) {
 // writes itself the address of the first opener that has one (the opening frame, then the
 // tab's page).
 function reportAddress(popupUrl, openerUrls = []) {
-    if (!isBlankAddress(popupUrl))
-        return popupUrl;
+    if (!isBlankAddress(popupUrl)) return popupUrl;
     return openerUrls.find((url) => !isBlankAddress(url)) ?? "about:blank";
 }
 
 globalThis.velmoraDecision = Object.freeze({
-    DEFAULT_SETTINGS, normalizeSettings, suspendKeyHeld, entryMatches, isAllowed, isBlankAddress, decide,
+    DEFAULT_SETTINGS,
+    normalizeSettings,
+    suspendKeyHeld,
+    entryMatches,
+    isAllowed,
+    isBlankAddress,
+    decide,
     reportAddress,
 });

@@ -10,7 +10,14 @@
 
 // How long an activation speaks for a new tab: a click opens its tab within milliseconds;
 // the context menu's "open in new tab" comes when the user has read the menu.
-const LINK_EVIDENCE_MS = Object.freeze({ press: 3000, click: 3000, aux: 3000, key: 3000, submit: 3000, menu: 60000 });
+const LINK_EVIDENCE_MS = Object.freeze({
+    press: 3000,
+    click: 3000,
+    aux: 3000,
+    key: 3000,
+    submit: 3000,
+    menu: 60000,
+});
 const SCRIPTED_EVIDENCE_MS = 3000;
 const MAX_PER_TAB = 64;
 
@@ -35,7 +42,24 @@ function withoutQuery(url) {
 
 // Second-level labels under which country domains give out names ("example.co.uk"); without
 // the public suffix list, the rest count as the site's own labels.
-const COUNTRY_SECOND_LEVEL = new Set(["ac", "co", "com", "edu", "gob", "gov", "go", "ltd", "mil", "ne", "net", "nic", "or", "org", "plc", "sch"]);
+const COUNTRY_SECOND_LEVEL = new Set([
+    "ac",
+    "co",
+    "com",
+    "edu",
+    "gob",
+    "gov",
+    "go",
+    "ltd",
+    "mil",
+    "ne",
+    "net",
+    "nic",
+    "or",
+    "org",
+    "plc",
+    "sch",
+]);
 
 // The site an address belongs to: its host's registered name (the last two labels, three
 // under a country's second level), an IP address whole; "" for an address without a host.
@@ -46,11 +70,11 @@ function siteOf(url) {
     } catch {
         return "";
     }
-    if (host === "" || host.startsWith("[") || /^[\d.]+$/.test(host))
-        return host;
+    if (host === "" || host.startsWith("[") || /^[\d.]+$/.test(host)) return host;
     const labels = host.replace(/\.$/, "").split(".");
     const last = labels.length - 1;
-    const keep = labels.length >= 3 && labels[last].length === 2 && COUNTRY_SECOND_LEVEL.has(labels[last - 1]) ? 3 : 2;
+    const keep =
+        labels.length >= 3 && labels[last].length === 2 && COUNTRY_SECOND_LEVEL.has(labels[last - 1]) ? 3 : 2;
     return labels.slice(-keep).join(".");
 }
 
@@ -60,8 +84,7 @@ function siteOf(url) {
 // click-tracking redirects as they are pressed). A change to any other site is the swap of
 // a link under the user's pointer.
 function linkFollowsPress(pressedHref, href, pageUrls = []) {
-    if (href === pressedHref)
-        return true;
+    if (href === pressedHref) return true;
     const site = siteOf(href);
     return site !== "" && [pressedHref, ...pageUrls].some((url) => siteOf(url) === site);
 }
@@ -91,15 +114,16 @@ class EvidenceBook {
     // here before the browser's event; the click that completes it is the same activation.
     noteLink(tabId, kind, href, now) {
         const lifetime = LINK_EVIDENCE_MS[kind];
-        if (lifetime === undefined || typeof href !== "string" || href === "")
-            return;
+        if (lifetime === undefined || typeof href !== "string" || href === "") return;
         const tab = this.#tab(tabId);
         const submit = kind === "submit";
         const key = submit ? withoutQuery(href) : normalized(href);
         const expires = now + lifetime;
         if (kind === "click" || kind === "aux") {
-            const pending = tab.links.find((e) => e.key === key && !e.submit &&
-                (e.kind === "press" || e.kind === "key") && e.expires > now);
+            const pending = tab.links.find(
+                (e) =>
+                    e.key === key && !e.submit && (e.kind === "press" || e.kind === "key") && e.expires > now,
+            );
             if (pending) {
                 pending.kind = kind;
                 pending.expires = expires;
@@ -107,15 +131,13 @@ class EvidenceBook {
             }
         }
         tab.links.push({ key, submit, kind, expires });
-        if (tab.links.length > MAX_PER_TAB)
-            tab.links.shift();
+        if (tab.links.length > MAX_PER_TAB) tab.links.shift();
     }
 
     noteScripted(tabId, url, now) {
         const tab = this.#tab(tabId);
         tab.scripted.push({ key: normalized(url), expires: now + SCRIPTED_EVIDENCE_MS });
-        if (tab.scripted.length > MAX_PER_TAB)
-            tab.scripted.shift();
+        if (tab.scripted.length > MAX_PER_TAB) tab.scripted.shift();
     }
 
     // What is known about a new tab at `url` opened from tabId:
@@ -123,8 +145,7 @@ class EvidenceBook {
     // scripted: the page's script opened it (an open of that address, or any blank one).
     classify(tabId, url, now) {
         const tab = this.#tabs.get(tabId);
-        if (!tab)
-            return { userLink: false, scripted: false };
+        if (!tab) return { userLink: false, scripted: false };
         tab.links = tab.links.filter((e) => e.expires > now);
         tab.scripted = tab.scripted.filter((e) => e.expires > now);
         const key = normalized(url);
@@ -135,8 +156,9 @@ class EvidenceBook {
             return { userLink: true, scripted: false };
         }
         const blank = key === "" || key.startsWith("about:blank");
-        const scriptedIndex = tab.scripted.findIndex((e) => e.key === key ||
-            (blank && (e.key === "" || e.key.startsWith("about:blank"))));
+        const scriptedIndex = tab.scripted.findIndex(
+            (e) => e.key === key || (blank && (e.key === "" || e.key.startsWith("about:blank"))),
+        );
         if (scriptedIndex >= 0) {
             tab.scripted.splice(scriptedIndex, 1);
             return { userLink: false, scripted: true };
@@ -150,5 +172,9 @@ class EvidenceBook {
 }
 
 globalThis.velmoraEvidence = Object.freeze({
-    LINK_EVIDENCE_MS, SCRIPTED_EVIDENCE_MS, siteOf, linkFollowsPress, EvidenceBook,
+    LINK_EVIDENCE_MS,
+    SCRIPTED_EVIDENCE_MS,
+    siteOf,
+    linkFollowsPress,
+    EvidenceBook,
 });

@@ -40,8 +40,16 @@ export class HostLink {
     // onSettings(message): the host's settings; onReply(message): any other message of the
     // host; onState(up): a port became trusted (true) or the trusted port went down (false).
     // timers: { set(ms, fn) -> handle, clear(handle) }.
-    constructor({ connect, onSettings, onReply = () => {}, onState = () => {}, timers, now, log = () => {},
-        options = {} }) {
+    constructor({
+        connect,
+        onSettings,
+        onReply = () => {},
+        onState = () => {},
+        timers,
+        now,
+        log = () => {},
+        options = {},
+    }) {
         this.#connect = connect;
         this.#onSettings = onSettings;
         this.#onReply = onReply;
@@ -64,8 +72,7 @@ export class HostLink {
     }
 
     start() {
-        if (!this.#port && this.#retryTimer === null)
-            this.#open();
+        if (!this.#port && this.#retryTimer === null) this.#open();
     }
 
     report(url) {
@@ -81,8 +88,7 @@ export class HostLink {
     // Posts `message` at once on a port that is trusted with reports; false, with nothing
     // sent, while there is none.
     request(message) {
-        if (!this.#trusted || !this.#port)
-            return false;
+        if (!this.#trusted || !this.#port) return false;
         try {
             this.#port.postMessage(message);
             return true;
@@ -110,28 +116,23 @@ export class HostLink {
         port.onDisconnect.addListener(() => this.#onDisconnect(port));
         this.#trustTimer = this.#timers.set(this.#options.trustAfterMs, () => {
             this.#trustTimer = null;
-            if (this.#port === port)
-                this.#trust();
+            if (this.#port === port) this.#trust();
         });
     }
 
     #onMessage(port, message) {
-        if (port !== this.#port)
-            return;
+        if (port !== this.#port) return;
         this.#heard = true;
         this.#trust();
         if (message && typeof message === "object") {
-            if (message.type === "settings")
-                this.#onSettings(message);
-            else
-                this.#onReply(message);
+            if (message.type === "settings") this.#onSettings(message);
+            else this.#onReply(message);
         }
         this.#flush();
     }
 
     #onDisconnect(port) {
-        if (port !== this.#port)
-            return;
+        if (port !== this.#port) return;
         if (this.#trustTimer !== null) {
             this.#timers.clear(this.#trustTimer);
             this.#trustTimer = null;
@@ -140,16 +141,13 @@ export class HostLink {
         const wasTrusted = this.#trusted;
         this.#port = null;
         this.#trusted = false;
-        if (steady)
-            this.#backoff = this.#options.firstBackoffMs;
+        if (steady) this.#backoff = this.#options.firstBackoffMs;
         this.#scheduleRetry();
-        if (wasTrusted)
-            this.#onState(false);
+        if (wasTrusted) this.#onState(false);
     }
 
     #trust() {
-        if (this.#trusted)
-            return;
+        if (this.#trusted) return;
         this.#trusted = true;
         this.#onState(true);
         this.#flush();

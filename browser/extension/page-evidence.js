@@ -14,13 +14,13 @@
     // Below this opacity, along the clicked element and its ancestors, a link is not seen.
     const NEARLY_TRANSPARENT = 0.1;
     // Elements that show something of their own even when empty.
-    const REPLACED = "img, svg, video, canvas, picture, object, embed, iframe, input, select, textarea, button";
+    const REPLACED =
+        "img, svg, video, canvas, picture, object, embed, iframe, input, select, textarea, button";
 
     function send(message) {
         try {
             const sent = api.runtime.sendMessage(message);
-            if (sent && typeof sent.catch === "function")
-                sent.catch(() => {});
+            if (sent && typeof sent.catch === "function") sent.catch(() => {});
         } catch {
             // The extension was reloaded under this page; nothing to tell.
         }
@@ -31,9 +31,12 @@
     // Until both are here no open is refused in the page; the worker closes what goes by.
     let settings = null;
     let tab = null;
-    api.storage.local.get("settings").then((stored) => {
-        settings ??= normalizeSettings(stored?.settings);
-    }, () => {});
+    api.storage.local.get("settings").then(
+        (stored) => {
+            settings ??= normalizeSettings(stored?.settings);
+        },
+        () => {},
+    );
     api.storage.onChanged.addListener((changes, area) => {
         if (area === "local" && "settings" in changes)
             settings = normalizeSettings(changes.settings.newValue);
@@ -48,36 +51,32 @@
     }
     function noteModifiers(ctrl, shift, alt) {
         keysSeen = true;
-        if (ctrl === modifiers.ctrl && shift === modifiers.shift && alt === modifiers.alt)
-            return;
+        if (ctrl === modifiers.ctrl && shift === modifiers.shift && alt === modifiers.alt) return;
         setModifiers({ ctrl, shift, alt });
         send({ type: "modifiers", ...modifiers, from: self });
     }
 
     try {
-        api.runtime.sendMessage({ type: "hello" }).then((answer) => {
-            if (!answer || typeof answer !== "object")
-                return;
-            tab = { page: typeof answer.page === "string" ? answer.page : "" };
-            // What this frame saw itself is newer.
-            if (!keysSeen && answer.modifiers)
-                setModifiers(answer.modifiers);
-        }, () => {});
+        api.runtime.sendMessage({ type: "hello" }).then(
+            (answer) => {
+                if (!answer || typeof answer !== "object") return;
+                tab = { page: typeof answer.page === "string" ? answer.page : "" };
+                // What this frame saw itself is newer.
+                if (!keysSeen && answer.modifiers) setModifiers(answer.modifiers);
+            },
+            () => {},
+        );
     } catch {
         // The extension was reloaded under this page: the worker decides alone.
     }
     api.runtime.onMessage.addListener((message) => {
-        if (message?.type !== "tab")
-            return;
-        if (message.modifiers && message.from !== self)
-            setModifiers(message.modifiers);
-        if (typeof message.page === "string" && tab)
-            tab.page = message.page;
+        if (message?.type !== "tab") return;
+        if (message.modifiers && message.from !== self) setModifiers(message.modifiers);
+        if (typeof message.page === "string" && tab) tab.page = message.page;
     });
 
     function pageAddress() {
-        if (window.top === window)
-            return document.URL;
+        if (window.top === window) return document.URL;
         try {
             return window.top.location.href;
         } catch {
@@ -94,8 +93,7 @@
     }
 
     function resolve(url) {
-        if (url === "")
-            return "about:blank";
+        if (url === "") return "about:blank";
         try {
             return new URL(url, document.baseURI).href;
         } catch {
@@ -114,10 +112,14 @@
         }
         const url = resolve(String(request?.url ?? ""));
         // A script that opens the address of the link a user just clicked opens that link.
-        if (own.classify(OWN, url, performance.now()).userLink)
-            return;
+        if (own.classify(OWN, url, performance.now()).userLink) return;
         if (request?.refusable === true && settings && tab) {
-            const verdict = decide({ settings, modifiers, popupUrl: url, openerUrls: [document.URL, pageAddress()] });
+            const verdict = decide({
+                settings,
+                modifiers,
+                popupUrl: url,
+                openerUrls: [document.URL, pageAddress()],
+            });
             if (verdict.block) {
                 event.preventDefault();
                 send({ type: "refused", url, time: Date.now() });
@@ -130,8 +132,7 @@
     // The node page-world.js asks on, taken from its first offer (see there).
     let channel = null;
     function adopt(event) {
-        if (channel || !event.relatedTarget)
-            return;
+        if (channel || !event.relatedTarget) return;
         channel = event.relatedTarget;
         event.preventDefault();
         window.removeEventListener(HELLO, adopt, true);
@@ -141,14 +142,12 @@
     window.dispatchEvent(new Event(READY));
 
     function fromEvent(event) {
-        if (event.isTrusted)
-            noteModifiers(event.ctrlKey, event.shiftKey, event.altKey);
+        if (event.isTrusted) noteModifiers(event.ctrlKey, event.shiftKey, event.altKey);
     }
     // Keys let go while the page had no focus are never seen to go up. Only the window's own
     // blur counts: an element's blur passes the window's capture listener too.
     function releaseAll(event) {
-        if (event.isTrusted && event.target === window)
-            noteModifiers(false, false, false);
+        if (event.isTrusted && event.target === window) noteModifiers(false, false, false);
     }
 
     function linkOf(event) {
@@ -160,8 +159,11 @@
     }
     function submitOf(event) {
         for (const node of event.composedPath()) {
-            if ((node instanceof HTMLButtonElement || node instanceof HTMLInputElement) &&
-                node.form && (node.type === "submit" || node.type === "image"))
+            if (
+                (node instanceof HTMLButtonElement || node instanceof HTMLInputElement) &&
+                node.form &&
+                (node.type === "submit" || node.type === "image")
+            )
                 return node;
         }
         return null;
@@ -169,16 +171,13 @@
     // Where a submit goes: a control's own formaction, else its form's action (formAction
     // alone gives the page's address when the control has no formaction of its own).
     function submitAddress(control) {
-        return control.hasAttribute("formaction") ? control.formAction
-            : control.form.action || document.URL;
+        return control.hasAttribute("formaction") ? control.formAction : control.form.action || document.URL;
     }
 
     function alphaOf(color) {
-        if (color === "transparent")
-            return 0;
+        if (color === "transparent") return 0;
         const slashed = /\/\s*([\d.]+)(%?)\s*\)$/.exec(color);
-        if (slashed)
-            return Number(slashed[1]) / (slashed[2] ? 100 : 1);
+        if (slashed) return Number(slashed[1]) / (slashed[2] ? 100 : 1);
         const rgba = /^rgba\([^,]+,[^,]+,[^,]+,\s*([\d.]+)\)$/.exec(color);
         return rgba ? Number(rgba[1]) : 1;
     }
@@ -189,29 +188,32 @@
         return opacity;
     }
     function paints(style) {
-        if (style.backgroundImage !== "none" || alphaOf(style.backgroundColor) > 0 || style.boxShadow !== "none")
+        if (
+            style.backgroundImage !== "none" ||
+            alphaOf(style.backgroundColor) > 0 ||
+            style.boxShadow !== "none"
+        )
             return true;
-        return ["Top", "Right", "Bottom", "Left"].some((side) =>
-            parseFloat(style[`border${side}Width`]) > 0 &&
-            !["none", "hidden"].includes(style[`border${side}Style`]) &&
-            alphaOf(style[`border${side}Color`]) > 0);
+        return ["Top", "Right", "Bottom", "Left"].some(
+            (side) =>
+                parseFloat(style[`border${side}Width`]) > 0 &&
+                !["none", "hidden"].includes(style[`border${side}Style`]) &&
+                alphaOf(style[`border${side}Color`]) > 0,
+        );
     }
     // An element that shows nothing at all: no text, no picture, no background, border or
     // shadow of its own, its children's or its ::before/::after's.
     function paintsNothing(element) {
-        if (element.textContent.trim() !== "" || element.querySelector(REPLACED))
-            return false;
+        if (element.textContent.trim() !== "" || element.querySelector(REPLACED)) return false;
         const boxes = [element, ...element.querySelectorAll("*")];
-        if (boxes.length > 64 || boxes.some((box) => paints(getComputedStyle(box))))
-            return false;
+        if (boxes.length > 64 || boxes.some((box) => paints(getComputedStyle(box)))) return false;
         return ["::before", "::after"].every((pseudo) => {
             const style = getComputedStyle(element, pseudo);
             return ["none", "normal"].includes(style.content) || (style.content === '""' && !paints(style));
         });
     }
     function flatParent(node) {
-        if (node.assignedSlot)
-            return node.assignedSlot;
+        if (node.assignedSlot) return node.assignedSlot;
         const parent = node.parentNode;
         return parent instanceof ShadowRoot ? parent.host : parent instanceof Element ? parent : null;
     }
@@ -220,18 +222,15 @@
     // (an empty link stretched over the page). An image map's area has no box: its picture
     // is what the user saw.
     function unseen(hit, element) {
-        if (element instanceof HTMLAreaElement)
-            return false;
+        if (element instanceof HTMLAreaElement) return false;
         let opacity = 1;
         let node = hit instanceof Element ? hit : element;
         for (let depth = 0; node && depth < 64; depth += 1, node = flatParent(node)) {
             const style = getComputedStyle(node);
-            if (depth === 0 && style.visibility !== "visible")
-                return true;
+            if (depth === 0 && style.visibility !== "visible") return true;
             const alpha = Number(style.opacity);
             opacity *= (Number.isFinite(alpha) ? alpha : 1) * filterOpacity(style.filter);
-            if (opacity < NEARLY_TRANSPARENT)
-                return true;
+            if (opacity < NEARLY_TRANSPARENT) return true;
         }
         return paintsNothing(element);
     }
@@ -256,69 +255,81 @@
         const judge = (href) => {
             if (start.seen && linkFollowsPress(start.href, href, [document.URL, pageAddress()]))
                 noteLink(kind, href);
-            else
-                send({ type: "scripted", url: href });
+            else send({ type: "scripted", url: href });
         };
         const href = link.href;
         judge(href);
         setTimeout(() => {
-            if (link.href !== href)
-                judge(link.href);
+            if (link.href !== href) judge(link.href);
         }, 0);
     }
 
     const capture = { capture: true };
-    window.addEventListener("keydown", (event) => {
-        fromEvent(event);
-        if (!event.isTrusted || event.key !== "Enter")
-            return;
-        const link = linkOf(event);
-        if (link) {
-            press(link, event, false);
-            noteLink("key", link.href);
-            return;
-        }
-        const field = event.target;
-        if ((field instanceof HTMLInputElement || field instanceof HTMLButtonElement) && field.form)
-            noteLink("submit", submitAddress(field));
-    }, capture);
+    window.addEventListener(
+        "keydown",
+        (event) => {
+            fromEvent(event);
+            if (!event.isTrusted || event.key !== "Enter") return;
+            const link = linkOf(event);
+            if (link) {
+                press(link, event, false);
+                noteLink("key", link.href);
+                return;
+            }
+            const field = event.target;
+            if ((field instanceof HTMLInputElement || field instanceof HTMLButtonElement) && field.form)
+                noteLink("submit", submitAddress(field));
+        },
+        capture,
+    );
     window.addEventListener("keyup", fromEvent, capture);
     window.addEventListener("blur", releaseAll, capture);
     window.addEventListener("mousedown", fromEvent, capture);
     // The press is taken at pointerdown, before mousedown, so that a page's handler of either
     // that swaps the address comes after it.
-    window.addEventListener("pointerdown", (event) => {
-        fromEvent(event);
-        if (!event.isTrusted || event.button > 2)
-            return;
-        const link = linkOf(event);
-        pressed = link ? press(link, event, event.button !== 2) : null;
-        if (pressed?.seen && event.button < 2)
-            noteLink("press", link.href);
-    }, capture);
-    window.addEventListener("click", (event) => {
-        fromEvent(event);
-        if (!event.isTrusted)
-            return;
-        const link = linkOf(event);
-        if (link) {
-            activated("click", link, event, true);
-            return;
-        }
-        const control = submitOf(event);
-        if (control && !unseen(event.composedPath()[0], control))
-            noteLink("submit", submitAddress(control));
-    }, capture);
-    window.addEventListener("auxclick", (event) => {
-        fromEvent(event);
-        const link = event.isTrusted && event.button === 1 ? linkOf(event) : null;
-        if (link)
-            activated("aux", link, event, true);
-    }, capture);
-    window.addEventListener("contextmenu", (event) => {
-        fromEvent(event);
-        const link = event.isTrusted ? linkOf(event) : null;
-        if (link)
-            activated("menu", link, event, false);
-    }, capture);
+    window.addEventListener(
+        "pointerdown",
+        (event) => {
+            fromEvent(event);
+            if (!event.isTrusted || event.button > 2) return;
+            const link = linkOf(event);
+            pressed = link ? press(link, event, event.button !== 2) : null;
+            if (pressed?.seen && event.button < 2) noteLink("press", link.href);
+        },
+        capture,
+    );
+    window.addEventListener(
+        "click",
+        (event) => {
+            fromEvent(event);
+            if (!event.isTrusted) return;
+            const link = linkOf(event);
+            if (link) {
+                activated("click", link, event, true);
+                return;
+            }
+            const control = submitOf(event);
+            if (control && !unseen(event.composedPath()[0], control))
+                noteLink("submit", submitAddress(control));
+        },
+        capture,
+    );
+    window.addEventListener(
+        "auxclick",
+        (event) => {
+            fromEvent(event);
+            const link = event.isTrusted && event.button === 1 ? linkOf(event) : null;
+            if (link) activated("aux", link, event, true);
+        },
+        capture,
+    );
+    window.addEventListener(
+        "contextmenu",
+        (event) => {
+            fromEvent(event);
+            const link = event.isTrusted ? linkOf(event) : null;
+            if (link) activated("menu", link, event, false);
+        },
+        capture,
+    );
 })();

@@ -19,8 +19,16 @@
     const AskEvent = CustomEvent;
     const toText = JSON.stringify;
     // The page may replace these globals later; the wrappers keep the real ones.
-    const [Anchor, Area, Button, Input, Shadow, Mouse, DomNode, Html] = [HTMLAnchorElement, HTMLAreaElement,
-        HTMLButtonElement, HTMLInputElement, ShadowRoot, MouseEvent, Node, HTMLElement];
+    const [Anchor, Area, Button, Input, Shadow, Mouse, DomNode, Html] = [
+        HTMLAnchorElement,
+        HTMLAreaElement,
+        HTMLButtonElement,
+        HTMLInputElement,
+        ShadowRoot,
+        MouseEvent,
+        Node,
+        HTMLElement,
+    ];
 
     // The node is handed over before any script of the page runs, whichever world starts
     // first: the isolated world takes it (and cancels the offer) from the first offer it
@@ -37,7 +45,10 @@
     // be stopped (a dispatched event that is not cancelable cannot).
     function refused(url, refusable = true) {
         try {
-            return !dispatch.call(channel, new AskEvent(ASK, { cancelable: true, detail: toText({ url, refusable }) }));
+            return !dispatch.call(
+                channel,
+                new AskEvent(ASK, { cancelable: true, detail: toText({ url, refusable }) }),
+            );
         } catch {
             return false;
         }
@@ -52,14 +63,10 @@
     function newWindowFor(target, emptyIsNew) {
         const name = String(target ?? "");
         const keyword = name.toLowerCase();
-        if (keyword === "")
-            return emptyIsNew ? "new" : "no";
-        if (keyword === "_blank")
-            return "new";
-        if (keyword === "_self" || keyword === "_parent" || keyword === "_top")
-            return "no";
-        if (keyword.startsWith("_"))
-            return "maybe";
+        if (keyword === "") return emptyIsNew ? "new" : "no";
+        if (keyword === "_blank") return "new";
+        if (keyword === "_self" || keyword === "_parent" || keyword === "_top") return "no";
+        if (keyword.startsWith("_")) return "maybe";
         if (name === window.name || frameNamed(name) || (kept.has(name) && !kept.get(name).closed))
             return "no";
         return "new";
@@ -80,8 +87,7 @@
             try {
                 for (let i = 0; i < win.length && budget-- > 0; i += 1) {
                     const child = win[i];
-                    if (child === named || (depth < 8 && search(child, depth + 1)))
-                        return true;
+                    if (child === named || (depth < 8 && search(child, depth + 1))) return true;
                 }
             } catch {
                 // A window going away under the search.
@@ -102,10 +108,13 @@
     function activationOf(start) {
         for (let node = start, depth = 0; node && depth < 64; depth += 1) {
             if ((node instanceof Anchor || node instanceof Area) && node.hasAttribute("href"))
-                return { element: node, url: node.href, fate: newWindowFor(node.target || baseTarget(), false) };
+                return {
+                    element: node,
+                    url: node.href,
+                    fate: newWindowFor(node.target || baseTarget(), false),
+                };
             if (node instanceof Button || node instanceof Input) {
-                if (!node.form || (node.type !== "submit" && node.type !== "image"))
-                    return null;
+                if (!node.form || (node.type !== "submit" && node.type !== "image")) return null;
                 return submission(node.form, node);
             }
             node = node.parentNode instanceof Shadow ? node.parentNode.host : node.parentNode;
@@ -127,8 +136,7 @@
 
     // Asks for an activation; true when the caller must not go on. "maybe" is only marked.
     function refusedActivation(activation, refusable = true) {
-        if (!activation || activation.fate === "no")
-            return false;
+        if (!activation || activation.fate === "no") return false;
         return refused(activation.url, refusable && activation.fate === "new");
     }
 
@@ -145,11 +153,9 @@
         const url = args.length > 0 && args[0] !== undefined ? String(args[0]) : "";
         const name = args.length > 1 && args[1] !== undefined ? String(args[1]) : "_blank";
         const fate = newWindowFor(name, true);
-        if (fate !== "no" && refused(url, fate === "new"))
-            return null;
+        if (fate !== "no" && refused(url, fate === "new")) return null;
         const opened = Reflect.apply(real, self, [url, name, ...args.slice(2)]);
-        if (opened && fate === "new" && name.toLowerCase() !== "_blank")
-            kept.set(name, opened);
+        if (opened && fate === "new" && name.toLowerCase() !== "_blank") kept.set(name, opened);
         return opened;
     }
 
@@ -161,8 +167,7 @@
     // document.open with three arguments is window.open.
     const realDocumentOpen = Document.prototype.open;
     Document.prototype.open = function open(...args) {
-        if (args.length < 3)
-            return Reflect.apply(realDocumentOpen, this, args);
+        if (args.length < 3) return Reflect.apply(realDocumentOpen, this, args);
         return openWith(realDocumentOpen, this, args);
     };
 
@@ -170,23 +175,21 @@
     const realClick = HTMLElement.prototype.click;
     HTMLElement.prototype.click = function click(...args) {
         const activation = activationOf(this);
-        if (!activation)
-            return Reflect.apply(realClick, this, args);
-        if (refusedActivation(activation))
-            return undefined;
+        if (!activation) return Reflect.apply(realClick, this, args);
+        if (refusedActivation(activation)) return undefined;
         return judging(activation.element, () => Reflect.apply(realClick, this, args));
     };
 
     // A click event a script dispatches, on a link in the document or not. The event's keys
     // may or may not make it a new window (browsers differ): only marked.
     EventTarget.prototype.dispatchEvent = function dispatchEvent(event) {
-        const activation = event instanceof Mouse && event.type === "click" && !event.isTrusted &&
-            this instanceof DomNode ? activationOf(this) : null;
-        if (!activation)
-            return Reflect.apply(dispatch, this, [event]);
+        const activation =
+            event instanceof Mouse && event.type === "click" && !event.isTrusted && this instanceof DomNode
+                ? activationOf(this)
+                : null;
+        if (!activation) return Reflect.apply(dispatch, this, [event]);
         const keyed = event.ctrlKey || event.shiftKey || event.metaKey || event.button === 1;
-        if (refusedActivation(activation, !keyed))
-            return false;
+        if (refusedActivation(activation, !keyed)) return false;
         return judging(activation.element, () => Reflect.apply(dispatch, this, [event]));
     };
 
@@ -194,28 +197,28 @@
     // from a user's.
     const realSubmit = HTMLFormElement.prototype.submit;
     HTMLFormElement.prototype.submit = function submit(...args) {
-        if (refusedActivation(submission(this, null)))
-            return undefined;
+        if (refusedActivation(submission(this, null))) return undefined;
         return Reflect.apply(realSubmit, this, args);
     };
     const realRequestSubmit = HTMLFormElement.prototype.requestSubmit;
     if (realRequestSubmit) {
         HTMLFormElement.prototype.requestSubmit = function requestSubmit(...args) {
             const submitter = args[0] instanceof Html ? args[0] : null;
-            if (refusedActivation(submission(this, submitter)))
-                return undefined;
+            if (refusedActivation(submission(this, submitter))) return undefined;
             return Reflect.apply(realRequestSubmit, this, args);
         };
     }
 
     // The scripted clicks the wrappers above did not see (a label passing its click on, say).
-    listen.call(window, "click", (event) => {
-        if (event.isTrusted)
-            return;
-        const activation = activationOf(event.composedPath()[0]);
-        if (!activation || judged.has(activation.element))
-            return;
-        if (refusedActivation(activation, event.cancelable))
-            event.preventDefault();
-    }, true);
+    listen.call(
+        window,
+        "click",
+        (event) => {
+            if (event.isTrusted) return;
+            const activation = activationOf(event.composedPath()[0]);
+            if (!activation || judged.has(activation.element)) return;
+            if (refusedActivation(activation, event.cancelable)) event.preventDefault();
+        },
+        true,
+    );
 })();

@@ -43,9 +43,13 @@ function popupItem(popup) {
     open.className = "open";
     open.textContent = "打开";
     const openable = /^https?:/i.test(popup.url) && !popup.cut && !popup.blank;
-    open.title = popup.blank ? "网页自己写出的窗口，无法再次打开"
-        : popup.cut ? "地址太长，无法打开"
-        : openable ? "在新标签页中打开一次，不拦截" : "只能打开 http 和 https 地址";
+    open.title = popup.blank
+        ? "网页自己写出的窗口，无法再次打开"
+        : popup.cut
+          ? "地址太长，无法打开"
+          : openable
+            ? "在新标签页中打开一次，不拦截"
+            : "只能打开 http 和 https 地址";
     open.disabled = !openable;
     // Opened by the extension, the tab has no opener page: nothing refuses or reports it.
     open.addEventListener("click", () => {
@@ -70,10 +74,12 @@ function render() {
         ? "无法连接 Velmora（velmora-host 没有安装或无法启动）。弹出窗口仍按上次的设置拦截。"
         : "Velmora 没有运行。弹出窗口仍按上次的设置拦截，记录等 Velmora 启动后送达。";
 
-    $("count").textContent = record.count === 0 ? "本页没有拦截弹出窗口。"
-        : record.count > record.popups.length
-            ? `本页已拦截 ${record.count} 个弹出窗口，下面是最近的 ${record.popups.length} 个：`
-            : `本页已拦截 ${record.count} 个弹出窗口：`;
+    $("count").textContent =
+        record.count === 0
+            ? "本页没有拦截弹出窗口。"
+            : record.count > record.popups.length
+              ? `本页已拦截 ${record.count} 个弹出窗口，下面是最近的 ${record.popups.length} 个：`
+              : `本页已拦截 ${record.count} 个弹出窗口：`;
     $("popups").replaceChildren(...record.popups.slice().reverse().map(popupItem));
 
     const site = siteOf(record.page);
@@ -85,16 +91,16 @@ function render() {
     allow.dataset.site = site;
 
     const key = settings.hotkeyIndex;
-    $("hint").textContent = key >= 0 && key < SUSPEND_KEYS.length
-        ? `临时放行：按住 ${SUSPEND_KEYS[key]} 键时，网页打开的弹出窗口不拦截。`
-        : "";
+    $("hint").textContent =
+        key >= 0 && key < SUSPEND_KEYS.length
+            ? `临时放行：按住 ${SUSPEND_KEYS[key]} 键时，网页打开的弹出窗口不拦截。`
+            : "";
 }
 
 async function allowSite() {
     const allow = $("allow");
     const site = allow.dataset.site;
-    if (!site)
-        return;
+    if (!site) return;
     allow.dataset.busy = "1";
     render();
     let result = "no-answer";
@@ -112,8 +118,7 @@ async function allowSite() {
 
 async function tabOfPanel() {
     const params = new URLSearchParams(location.search);
-    if (params.has("tab"))
-        return Number(params.get("tab"));
+    if (params.has("tab")) return Number(params.get("tab"));
     const [tab] = await api.tabs.query({ active: true, currentWindow: true });
     return tab?.id ?? null;
 }
@@ -129,12 +134,9 @@ async function start() {
     view.status = session.status ?? null;
     view.settings = local.settings ?? null;
     api.storage.onChanged.addListener((changes, area) => {
-        if (area === "session" && key in changes)
-            view.record = changes[key].newValue ?? null;
-        if (area === "session" && "status" in changes)
-            view.status = changes.status.newValue ?? null;
-        if (area === "local" && "settings" in changes)
-            view.settings = changes.settings.newValue ?? null;
+        if (area === "session" && key in changes) view.record = changes[key].newValue ?? null;
+        if (area === "session" && "status" in changes) view.status = changes.status.newValue ?? null;
+        if (area === "local" && "settings" in changes) view.settings = changes.settings.newValue ?? null;
         render();
     });
     $("allow").addEventListener("click", allowSite);

@@ -53,31 +53,39 @@ export class PopupGuard {
     // An open the page's content script refused: { sourceTabId, sourceFrameId, url, time }.
     // There is no window; only its report is left to make.
     onRefused({ sourceTabId, sourceFrameId = 0, url, time }) {
-        return this.#inOrder(this.#openers(sourceTabId, sourceFrameId).then((openers) => ({
-            reason: "refused",
-            report: {
-                tabId: sourceTabId, frameId: sourceFrameId, url: reportAddress(url, openers), time, refused: true,
-                blank: isBlankAddress(url),
-            },
-        })));
+        return this.#inOrder(
+            this.#openers(sourceTabId, sourceFrameId).then((openers) => ({
+                reason: "refused",
+                report: {
+                    tabId: sourceTabId,
+                    frameId: sourceFrameId,
+                    url: reportAddress(url, openers),
+                    time,
+                    refused: true,
+                    blank: isBlankAddress(url),
+                },
+            })),
+        );
     }
 
     #inOrder(verdict) {
         const slot = { done: false, report: null };
         this.#slots.push(slot);
-        return verdict.then(
-            ({ reason, report }) => {
-                slot.report = report;
-                return reason;
-            },
-            (error) => {
-                this.#log(`popup check failed: ${error?.message ?? error}`);
-                return "error";
-            },
-        ).finally(() => {
-            slot.done = true;
-            this.#flush();
-        });
+        return verdict
+            .then(
+                ({ reason, report }) => {
+                    slot.report = report;
+                    return reason;
+                },
+                (error) => {
+                    this.#log(`popup check failed: ${error?.message ?? error}`);
+                    return "error";
+                },
+            )
+            .finally(() => {
+                slot.done = true;
+                this.#flush();
+            });
     }
 
     // The addresses a popup's opener has: its frame's, then the tab's page's.
@@ -95,8 +103,7 @@ export class PopupGuard {
             await this.#sleep(LATE_EVIDENCE_MS);
             evidence = this.#book.classify(sourceTabId, url, this.#now());
         }
-        if (evidence.userLink)
-            return { reason: "user-link", report: null };
+        if (evidence.userLink) return { reason: "user-link", report: null };
 
         const [settings, openers] = await Promise.all([
             this.#settings(),
@@ -108,8 +115,7 @@ export class PopupGuard {
             popupUrl: url,
             openerUrls: openers,
         });
-        if (!verdict.block)
-            return { reason: verdict.reason, report: null };
+        if (!verdict.block) return { reason: verdict.reason, report: null };
         try {
             await this.#removeTab(tabId);
         } catch (error) {
@@ -120,8 +126,12 @@ export class PopupGuard {
         return {
             reason: verdict.reason,
             report: {
-                tabId: sourceTabId, frameId: sourceFrameId, url: reportAddress(url, openers), time: timeStamp,
-                refused: false, blank: isBlankAddress(url),
+                tabId: sourceTabId,
+                frameId: sourceFrameId,
+                url: reportAddress(url, openers),
+                time: timeStamp,
+                refused: false,
+                blank: isBlankAddress(url),
             },
         };
     }
@@ -129,8 +139,7 @@ export class PopupGuard {
     #flush() {
         while (this.#slots.length > 0 && this.#slots[0].done) {
             const { report } = this.#slots.shift();
-            if (report !== null)
-                this.#report(report);
+            if (report !== null) this.#report(report);
         }
     }
 }

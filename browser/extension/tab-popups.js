@@ -13,8 +13,7 @@ export const recordKey = (tabId) => `tab-${tabId}`;
 
 // The badge's text for a count: nothing at zero, short enough for the button.
 export function badgeText(count) {
-    if (!(count > 0))
-        return "";
+    if (!(count > 0)) return "";
     return count > 999 ? "999+" : String(count);
 }
 
@@ -40,26 +39,24 @@ export class TabPopups {
     }
 
     #then(work) {
-        this.#chain = this.#chain.then(work).catch((error) =>
-            this.#log(`cannot keep the tab's popups: ${error?.message ?? error}`));
+        this.#chain = this.#chain
+            .then(work)
+            .catch((error) => this.#log(`cannot keep the tab's popups: ${error?.message ?? error}`));
         return this.#chain;
     }
 
     // One report as the popup guard hands it on: { tabId, url, time, blank }.
     add({ tabId, url, time, blank = false }) {
-        if (typeof tabId !== "number" || tabId < 0)
-            return this.#chain;
+        if (typeof tabId !== "number" || tabId < 0) return this.#chain;
         return this.#then(async () => {
-            if (time < (this.#pageSince.get(tabId) ?? -Infinity))
-                return;
+            if (time < (this.#pageSince.get(tabId) ?? -Infinity)) return;
             const key = recordKey(tabId);
             const stored = await this.#store.get(key);
             const record = stored?.[key] ?? { page: "", count: 0, popups: [] };
             const text = String(url ?? "");
             const cut = text.length > MAX_ADDRESS;
             record.popups.push({ url: cut ? text.slice(0, MAX_ADDRESS) : text, time, blank, cut });
-            if (record.popups.length > MAX_LISTED)
-                record.popups.splice(0, record.popups.length - MAX_LISTED);
+            if (record.popups.length > MAX_LISTED) record.popups.splice(0, record.popups.length - MAX_LISTED);
             record.count += 1;
             record.page = (await this.#pageAddress(tabId)) || record.page;
             await this.#store.set({ [key]: record });

@@ -22,15 +22,16 @@ let settings = normalizeSettings(DEFAULT_SETTINGS);
 let heardFromHost = false;
 const settingsLoaded = api.storage.local.get("settings").then(
     (stored) => {
-        if (!heardFromHost && stored && stored.settings)
-            settings = normalizeSettings(stored.settings);
+        if (!heardFromHost && stored && stored.settings) settings = normalizeSettings(stored.settings);
     },
-    (error) => console.warn("velmora: cannot read the stored settings:", error));
+    (error) => console.warn("velmora: cannot read the stored settings:", error),
+);
 
 function keepSettings(next) {
     settings = next;
-    api.storage.local.set({ settings }).catch((error) =>
-        console.warn("velmora: cannot store the settings:", error));
+    api.storage.local
+        .set({ settings })
+        .catch((error) => console.warn("velmora: cannot store the settings:", error));
 }
 
 // What the panel shows of the other side, for this browser session: whether a host is up
@@ -39,11 +40,11 @@ function keepSettings(next) {
 let status = null;
 function setStatus(change) {
     const next = { host: false, running: false, ...status, ...change };
-    if (status && next.host === status.host && next.running === status.running)
-        return;
+    if (status && next.host === status.host && next.running === status.running) return;
     status = next;
-    api.storage.session.set({ status }).catch((error) =>
-        console.warn("velmora: cannot keep the host's state:", error));
+    api.storage.session
+        .set({ status })
+        .catch((error) => console.warn("velmora: cannot keep the host's state:", error));
 }
 setStatus({});
 
@@ -88,8 +89,7 @@ function onReply(message) {
 function onHostState(up) {
     setStatus({ host: up, running: false });
     if (!up) {
-        for (const id of [...allowWaits.keys()])
-            answerAllow(id, "no-answer");
+        for (const id of [...allowWaits.keys()]) answerAllow(id, "no-answer");
     }
 }
 
@@ -99,8 +99,7 @@ const link = new HostLink({
         // Reading lastError marks it as handled; the link only needs to know the port is down.
         port.onDisconnect.addListener(() => {
             const error = portError(port);
-            if (error)
-                console.info("velmora: host port closed:", error.message ?? error);
+            if (error) console.info("velmora: host port closed:", error.message ?? error);
         });
         return port;
     },
@@ -131,8 +130,7 @@ function noteFrame({ tabId, frameId, url }) {
     if (frameId === 0) {
         // A new page in the tab: its old frames are gone.
         for (const key of frameAddresses.keys()) {
-            if (key.startsWith(`${tabId}/`))
-                frameAddresses.delete(key);
+            if (key.startsWith(`${tabId}/`)) frameAddresses.delete(key);
         }
     }
     frameAddresses.set(frameKey(tabId, frameId), url);
@@ -140,21 +138,18 @@ function noteFrame({ tabId, frameId, url }) {
 // The same page under a new address: its frames stay.
 function notePageAddress(details) {
     noteFrame(details);
-    if (details.frameId === 0)
-        tellTab(details.tabId, { page: details.url });
+    if (details.frameId === 0) tellTab(details.tabId, { page: details.url });
 }
 api.webNavigation.onCommitted.addListener(noteFrame);
 api.webNavigation.onCommitted.addListener(({ tabId, frameId, timeStamp }) => {
-    if (frameId === 0)
-        tabPopups.pageChanged(tabId, timeStamp);
+    if (frameId === 0) tabPopups.pageChanged(tabId, timeStamp);
 });
 api.webNavigation.onHistoryStateUpdated.addListener(notePageAddress);
 api.webNavigation.onReferenceFragmentUpdated.addListener(notePageAddress);
 
 async function frameAddress(tabId, frameId) {
     const known = frameAddresses.get(frameKey(tabId, frameId));
-    if (known !== undefined)
-        return known;
+    if (known !== undefined) return known;
     try {
         const frame = await api.webNavigation.getFrame({ tabId, frameId });
         return frame?.url ?? "";
@@ -193,47 +188,47 @@ api.webNavigation.onCreatedNavigationTarget.addListener((details) => {
 
 // The extension's own pages (the panel) speak from its own addresses; a page's content script
 // from the page's.
-const fromOwnPage = (sender) => sender?.id === api.runtime.id && typeof sender.url === "string" &&
+const fromOwnPage = (sender) =>
+    sender?.id === api.runtime.id &&
+    typeof sender.url === "string" &&
     sender.url.startsWith(api.runtime.getURL(""));
 
 // The panel's and the content scripts' messages; of the latter only those of a tab's frames
 // count.
 api.runtime.onMessage.addListener((message, sender, sendResponse) => {
     if (message?.type === "allow-site") {
-        if (!fromOwnPage(sender) || typeof message.host !== "string")
-            return undefined;
+        if (!fromOwnPage(sender) || typeof message.host !== "string") return undefined;
         allowSite(message.host).then((result) => sendResponse({ result }));
         return true;
     }
     const tabId = sender?.tab?.id;
-    if (typeof tabId !== "number" || !message || typeof message !== "object")
-        return undefined;
+    if (typeof tabId !== "number" || !message || typeof message !== "object") return undefined;
     const now = performance.now();
     switch (message.type) {
-    case "hello":
-        // A frame starting: what it needs for verdicts of its own.
-        frameAddress(tabId, 0).then((page) => sendResponse({ page, modifiers: book.modifiers(tabId) }));
-        return true;
-    case "refused":
-        guard.onRefused({
-            sourceTabId: tabId,
-            sourceFrameId: sender.frameId ?? 0,
-            url: String(message.url ?? ""),
-            time: Number.isFinite(message.time) ? message.time : Date.now(),
-        });
-        break;
-    case "modifiers":
-        book.noteModifiers(tabId, message);
-        tellTab(tabId, { modifiers: book.modifiers(tabId), from: message.from });
-        break;
-    case "link":
-        book.noteLink(tabId, message.kind, message.href, now);
-        break;
-    case "scripted":
-        book.noteScripted(tabId, message.url, now);
-        break;
-    default:
-        break;
+        case "hello":
+            // A frame starting: what it needs for verdicts of its own.
+            frameAddress(tabId, 0).then((page) => sendResponse({ page, modifiers: book.modifiers(tabId) }));
+            return true;
+        case "refused":
+            guard.onRefused({
+                sourceTabId: tabId,
+                sourceFrameId: sender.frameId ?? 0,
+                url: String(message.url ?? ""),
+                time: Number.isFinite(message.time) ? message.time : Date.now(),
+            });
+            break;
+        case "modifiers":
+            book.noteModifiers(tabId, message);
+            tellTab(tabId, { modifiers: book.modifiers(tabId), from: message.from });
+            break;
+        case "link":
+            book.noteLink(tabId, message.kind, message.href, now);
+            break;
+        case "scripted":
+            book.noteScripted(tabId, message.url, now);
+            break;
+        default:
+            break;
     }
     return undefined;
 });
@@ -242,7 +237,6 @@ api.tabs.onRemoved.addListener((tabId) => {
     book.forgetTab(tabId);
     tabPopups.tabClosed(tabId);
     for (const key of frameAddresses.keys()) {
-        if (key.startsWith(`${tabId}/`))
-            frameAddresses.delete(key);
+        if (key.startsWith(`${tabId}/`)) frameAddresses.delete(key);
     }
 });

@@ -12,7 +12,9 @@ import { Chromium, chromiumAvailable } from "./e2e/chromium.mjs";
 
 const repo = path.resolve(new URL("../..", import.meta.url).pathname);
 const extensionDir = path.resolve(process.argv[2] ?? path.join(repo, "browser", "extension"));
-const output = path.resolve(process.argv[3] ?? path.join(repo, "docs", "screenshots", "chromium-extensions.png"));
+const output = path.resolve(
+    process.argv[3] ?? path.join(repo, "docs", "screenshots", "chromium-extensions.png"),
+);
 const expectedId = readFileSync(path.join(repo, "browser", "extension", "EXTENSION_ID"), "utf8").trim();
 
 if (!chromiumAvailable()) {
@@ -22,18 +24,25 @@ if (!chromiumAvailable()) {
 const root = mkdtempSync(path.join(os.tmpdir(), "velmora-extensions-page-"));
 const profileDir = path.join(root, "profile");
 mkdirSync(path.join(profileDir, "Default"), { recursive: true });
-writeFileSync(path.join(profileDir, "Default", "Preferences"),
-    JSON.stringify({ extensions: { ui: { developer_mode: true } } }));
+writeFileSync(
+    path.join(profileDir, "Default", "Preferences"),
+    JSON.stringify({ extensions: { ui: { developer_mode: true } } }),
+);
 const browser = await Chromium.launch({
-    profileDir, env: { ...process.env, HOME: root },
+    profileDir,
+    env: { ...process.env, HOME: root },
     extraArgs: ["--enable-unsafe-extension-debugging", "--lang=en-US", "--hide-scrollbars"],
 });
 try {
     const { id } = await browser.devtools.send("Extensions.loadUnpacked", { path: extensionDir });
-    if (id !== expectedId)
-        throw new Error(`the extension got the id ${id}, not ${expectedId}`);
+    if (id !== expectedId) throw new Error(`the extension got the id ${id}, not ${expectedId}`);
     const page = await browser.open("chrome://extensions/");
-    await page.send("Emulation.setDeviceMetricsOverride", { width: 1000, height: 560, deviceScaleFactor: 1, mobile: false });
+    await page.send("Emulation.setDeviceMetricsOverride", {
+        width: 1000,
+        height: 560,
+        deviceScaleFactor: 1,
+        mobile: false,
+    });
     await new Promise((resolve) => setTimeout(resolve, 1500));
     const { data } = await page.send("Page.captureScreenshot", { format: "png" });
     mkdirSync(path.dirname(output), { recursive: true });

@@ -37,8 +37,13 @@ const blockingOn = (s) => s.disabled === 0 && s.hotkeyIndex === HOTKEY_INDEX;
 const CLOCK = /^\d\d:\d\d:\d\d$/;
 async function badgeReads(driver, tabId, text) {
     let last;
-    await until(`the badge to read "${text}"`, async () => (last = await driver.badge(tabId)) === text)
-        .catch((error) => { throw new Error(`${error.message}; it reads "${last}"`); });
+    const reads = async () => {
+        last = await driver.badge(tabId);
+        return last === text;
+    };
+    await until(`the badge to read "${text}"`, reads).catch((error) => {
+        throw new Error(`${error.message}; it reads "${last}"`);
+    });
 }
 
 // The page's popup with Chinese in its path (广告, 中文), as the browser writes its address and
@@ -297,14 +302,17 @@ export const CASES = [
         popups: [
             { fate: "open", url: (site) => `${site.a}/landing/at-load` },
             { fate: "open", url: (site) => `${site.a}/landing/on-hover` },
-            { fate: "open", url: (site) => `${site.a}/redirect?to=${encodeURIComponent(`${site.b}/landing/elsewhere`)}` },
+            {
+                fate: "open",
+                url: (site) => `${site.a}/redirect?to=${encodeURIComponent(`${site.b}/landing/elsewhere`)}`,
+            },
             { fate: "open", url: (site) => `${site.a}/landing/card` },
         ],
         reports: () => [],
     },
     {
         id: "panel",
-        name: "the badge counts a page's refused popups, the panel lists them, \"open it\" opens one unreported, a new page clears both",
+        name: 'the badge counts a page\'s refused popups, the panel lists them, "open it" opens one unreported, a new page clears both',
         page: opener,
         act: async ({ id, page, site, driver, keepPicture, waitForReports }) => {
             await page.click("#popup");
@@ -314,9 +322,15 @@ export const CASES = [
 
             let panel = await driver.openPanel(page, tabId);
             const shown = await readPanel(panel);
-            assert.deepEqual(shown.popups.map((p) => p.address), [popup(site, id, 1), popup(site, id, 0)],
-                "the panel's list, newest first");
-            assert.ok(shown.popups.every((p) => CLOCK.test(p.time) && p.openable), JSON.stringify(shown.popups));
+            assert.deepEqual(
+                shown.popups.map((p) => p.address),
+                [popup(site, id, 1), popup(site, id, 0)],
+                "the panel's list, newest first",
+            );
+            assert.ok(
+                shown.popups.every((p) => CLOCK.test(p.time) && p.openable),
+                JSON.stringify(shown.popups),
+            );
             assert.deepEqual([shown.heading, shown.blocking], ["本页已拦截 2 个弹出窗口：", "拦截：开启"]);
             await keepPicture(panel, "panel");
 
@@ -334,7 +348,10 @@ export const CASES = [
             await badgeReads(driver, tabId, "");
             panel = await driver.openPanel(page, tabId);
             const after = await readPanel(panel);
-            assert.deepEqual([after.heading, after.popups, after.allow], ["本页没有拦截弹出窗口。", [], null]);
+            assert.deepEqual(
+                [after.heading, after.popups, after.allow],
+                ["本页没有拦截弹出窗口。", [], null],
+            );
             await panel.close();
         },
         popups: ["refused", "refused"],
@@ -354,11 +371,17 @@ export const CASES = [
             const tabId = await until("the page's tab", () => driver.tabOf(page));
             await badgeReads(driver, tabId, "1");
             const panel = await driver.openPanel(page, tabId);
-            assert.deepEqual((await readPanel(panel)).allow, { label: `总是允许此网站（${host}）`, enabled: true });
+            assert.deepEqual((await readPanel(panel)).allow, {
+                label: `总是允许此网站（${host}）`,
+                enabled: true,
+            });
             await panel.click("#allow");
             const said = await until("the panel's answer", async () => (await readPanel(panel)).said);
             assert.equal(said, `已将 ${host} 加入允许列表：此网站的弹出窗口以后不再拦截。`);
-            assert.deepEqual((await readPanel(panel)).allow, { label: `${host} 已在允许列表中`, enabled: false });
+            assert.deepEqual((await readPanel(panel)).allow, {
+                label: `${host} 已在允许列表中`,
+                enabled: false,
+            });
             await panel.close();
 
             assert.deepEqual(velmora.allowedFile(), [...before, host]);

@@ -13,7 +13,11 @@ export const EXTENSION_ID = readFileSync(path.join(EXTENSION_DIR, "EXTENSION_ID"
 
 export async function startChromium({ profileDir, hostPath, env }) {
     const browser = await Chromium.launch({
-        extensionDir: EXTENSION_DIR, profileDir, hostPath, extensionId: EXTENSION_ID, env,
+        extensionDir: EXTENSION_DIR,
+        profileDir,
+        hostPath,
+        extensionId: EXTENSION_ID,
+        env,
     });
     let worker = null;
     const inWorker = async (expression) => {
@@ -29,7 +33,8 @@ export async function startChromium({ profileDir, hostPath, env }) {
         async ready() {
             worker ??= await browser.workerSession(EXTENSION_ID);
             await until("the extension's worker", () =>
-                worker.evaluate("typeof chrome.storage === 'object'").catch(() => false));
+                worker.evaluate("typeof chrome.storage === 'object'").catch(() => false),
+            );
         },
         open: (url) => browser.open(url),
         popupsSince: (time) => browser.popupsSince(time),
@@ -39,8 +44,7 @@ export async function startChromium({ profileDir, hostPath, env }) {
         async storedSettings() {
             try {
                 worker ??= await browser.workerSession(EXTENSION_ID);
-                return await worker.evaluate(
-                    "chrome.storage.local.get('settings').then((r) => r.settings)");
+                return await worker.evaluate("chrome.storage.local.get('settings').then((r) => r.settings)");
             } catch {
                 worker = null;
                 return undefined;

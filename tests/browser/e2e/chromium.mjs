@@ -34,8 +34,7 @@ export class DevTools extends ProtocolClient {
         this.#buffer = Buffer.concat([this.#buffer, chunk]);
         for (;;) {
             const end = this.#buffer.indexOf(0);
-            if (end < 0)
-                return;
+            if (end < 0) return;
             const text = this.#buffer.subarray(0, end).toString("utf8");
             this.#buffer = this.#buffer.subarray(end + 1);
             this.handle(JSON.parse(text));
@@ -82,10 +81,14 @@ class ChromiumPage {
 
     async evaluate(expression) {
         const result = await this.send("Runtime.evaluate", {
-            expression, awaitPromise: true, returnByValue: true,
+            expression,
+            awaitPromise: true,
+            returnByValue: true,
         });
         if (result.exceptionDetails)
-            throw new Error(`page script failed: ${result.exceptionDetails.exception?.description ?? result.exceptionDetails.text}`);
+            throw new Error(
+                `page script failed: ${result.exceptionDetails.exception?.description ?? result.exceptionDetails.text}`,
+            );
         return result.result.value;
     }
 
@@ -96,8 +99,7 @@ class ChromiumPage {
             const r = element.getBoundingClientRect();
             return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
         })()`);
-        if (!box)
-            throw new Error(`no element ${selector} in the page`);
+        if (!box) throw new Error(`no element ${selector} in the page`);
         return box;
     }
 
@@ -108,17 +110,32 @@ class ChromiumPage {
         const buttons = { left: 1, middle: 4, right: 2 }[button];
         await this.send("Input.dispatchMouseEvent", { type: "mouseMoved", x, y, modifiers: bits });
         await this.send("Input.dispatchMouseEvent", {
-            type: "mousePressed", x, y, button, buttons, clickCount: 1, modifiers: bits,
+            type: "mousePressed",
+            x,
+            y,
+            button,
+            buttons,
+            clickCount: 1,
+            modifiers: bits,
         });
         await this.send("Input.dispatchMouseEvent", {
-            type: "mouseReleased", x, y, button, buttons: 0, clickCount: 1, modifiers: bits,
+            type: "mouseReleased",
+            x,
+            y,
+            button,
+            buttons: 0,
+            clickCount: 1,
+            modifiers: bits,
         });
     }
 
     async keyDown(key) {
         this.modifiers |= MODIFIER_BITS[key];
         await this.send("Input.dispatchKeyEvent", {
-            type: "rawKeyDown", key, code: `${key}Left`, windowsVirtualKeyCode: KEY_CODES[key],
+            type: "rawKeyDown",
+            key,
+            code: `${key}Left`,
+            windowsVirtualKeyCode: KEY_CODES[key],
             modifiers: this.modifiers,
         });
     }
@@ -126,13 +143,20 @@ class ChromiumPage {
     async keyUp(key) {
         this.modifiers &= ~MODIFIER_BITS[key];
         await this.send("Input.dispatchKeyEvent", {
-            type: "keyUp", key, code: `${key}Left`, windowsVirtualKeyCode: KEY_CODES[key],
+            type: "keyUp",
+            key,
+            code: `${key}Left`,
+            windowsVirtualKeyCode: KEY_CODES[key],
             modifiers: this.modifiers,
         });
     }
 
     async navigate(url) {
-        const loaded = this.browser.devtools.waitFor("Page.loadEventFired", (_p, m) => m.sessionId === this.sessionId, 15000);
+        const loaded = this.browser.devtools.waitFor(
+            "Page.loadEventFired",
+            (_p, m) => m.sessionId === this.sessionId,
+            15000,
+        );
         await this.send("Page.navigate", { url });
         await loaded;
         this.url = url;
@@ -148,7 +172,10 @@ class ChromiumPage {
             const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
             return { x: r.left, y: r.top, width: Math.ceil(r.width), height: Math.ceil(r.height) };
         })()`);
-        const { data } = await this.send("Page.captureScreenshot", { format: "png", clip: { ...box, scale: 1 } });
+        const { data } = await this.send("Page.captureScreenshot", {
+            format: "png",
+            clip: { ...box, scale: 1 },
+        });
         return Buffer.from(data, "base64");
     }
 
@@ -168,35 +195,59 @@ export class Chromium {
     // extensionDir: the unpacked extension; profileDir: a fresh user-data directory;
     // hostPath: the native host the profile's manifest names; env: the browser's environment.
     // Without extensionDir no extension is loaded at start; extraArgs go to the browser too.
-    static async launch({ extensionDir, profileDir, hostPath, extensionId, env, popupBlocking = false, extraArgs = [] }) {
+    static async launch({
+        extensionDir,
+        profileDir,
+        hostPath,
+        extensionId,
+        env,
+        popupBlocking = false,
+        extraArgs = [],
+    }) {
         if (hostPath) {
             const hosts = path.join(profileDir, "NativeMessagingHosts");
             mkdirSync(hosts, { recursive: true });
-            writeFileSync(path.join(hosts, "org.velmora.host.json"), JSON.stringify({
-                name: "org.velmora.host",
-                description: "Velmora native host (test profile)",
-                path: hostPath,
-                type: "stdio",
-                allowed_origins: [`chrome-extension://${extensionId}/`],
-            }, null, 2));
+            writeFileSync(
+                path.join(hosts, "org.velmora.host.json"),
+                JSON.stringify(
+                    {
+                        name: "org.velmora.host",
+                        description: "Velmora native host (test profile)",
+                        path: hostPath,
+                        type: "stdio",
+                        allowed_origins: [`chrome-extension://${extensionId}/`],
+                    },
+                    null,
+                    2,
+                ),
+            );
         }
         const args = [
-            "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-            "--no-default-browser-check", "--disable-background-networking",
-            "--disable-component-update", "--disable-sync", "--disable-dev-shm-usage",
-            "--remote-debugging-pipe", `--user-data-dir=${profileDir}`, ...extraArgs,
+            "--headless=new",
+            "--no-sandbox",
+            "--disable-gpu",
+            "--no-first-run",
+            "--no-default-browser-check",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--disable-dev-shm-usage",
+            "--remote-debugging-pipe",
+            `--user-data-dir=${profileDir}`,
+            ...extraArgs,
         ];
         if (extensionDir)
             args.push(`--load-extension=${extensionDir}`, `--disable-extensions-except=${extensionDir}`);
         args.push("about:blank");
         // The browser's own blocker stops an open without a user's gesture before any
         // extension sees it; off, the extension is what closes such a popup.
-        if (!popupBlocking)
-            args.unshift("--disable-popup-blocking");
+        if (!popupBlocking) args.unshift("--disable-popup-blocking");
         const browser = new Chromium();
         browser.stderr = "";
         browser.#child = spawn(CHROMIUM_BINARY, args, {
-            env, detached: true, stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"],
+            env,
+            detached: true,
+            stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"],
         });
         browser.#child.stderr.on("data", (chunk) => {
             browser.stderr = (browser.stderr + chunk.toString()).slice(-20000);
@@ -212,18 +263,20 @@ export class Chromium {
         if (method === "Target.targetCreated") {
             const info = params.targetInfo;
             this.targets.set(info.targetId, {
-                type: info.type, url: info.url, openerId: info.openerId, createdAt: Date.now(),
-                destroyedAt: null, own: this.#ownTargets.has(info.targetId),
+                type: info.type,
+                url: info.url,
+                openerId: info.openerId,
+                createdAt: Date.now(),
+                destroyedAt: null,
+                own: this.#ownTargets.has(info.targetId),
             });
         } else if (method === "Target.targetInfoChanged") {
             // An extension's panel starts as another kind of target and becomes a page.
             const known = this.targets.get(params.targetInfo.targetId);
-            if (known)
-                Object.assign(known, { url: params.targetInfo.url, type: params.targetInfo.type });
+            if (known) Object.assign(known, { url: params.targetInfo.url, type: params.targetInfo.type });
         } else if (method === "Target.targetDestroyed") {
             const known = this.targets.get(params.targetId);
-            if (known)
-                known.destroyedAt = Date.now();
+            if (known) known.destroyedAt = Date.now();
         }
     }
 
@@ -243,8 +296,7 @@ export class Chromium {
     async attach(targetId) {
         this.#ownTargets.add(targetId);
         const known = this.targets.get(targetId);
-        if (known)
-            known.own = true;
+        if (known) known.own = true;
         const { sessionId } = await this.devtools.send("Target.attachToTarget", { targetId, flatten: true });
         const page = new ChromiumPage(this, targetId, sessionId);
         await page.send("Page.enable");
@@ -264,19 +316,29 @@ export class Chromium {
         const deadline = Date.now() + timeoutMs;
         for (;;) {
             const { targetInfos } = await this.devtools.send("Target.getTargets");
-            const worker = targetInfos.find((t) => t.type === "service_worker" &&
-                t.url.startsWith(`chrome-extension://${extensionId}/`));
+            const worker = targetInfos.find(
+                (t) => t.type === "service_worker" && t.url.startsWith(`chrome-extension://${extensionId}/`),
+            );
             if (worker) {
                 const { sessionId } = await this.devtools.send("Target.attachToTarget", {
-                    targetId: worker.targetId, flatten: true,
+                    targetId: worker.targetId,
+                    flatten: true,
                 });
                 return {
                     evaluate: async (expression) => {
-                        const result = await this.devtools.send("Runtime.evaluate", {
-                            expression, awaitPromise: true, returnByValue: true,
-                        }, sessionId);
+                        const result = await this.devtools.send(
+                            "Runtime.evaluate",
+                            {
+                                expression,
+                                awaitPromise: true,
+                                returnByValue: true,
+                            },
+                            sessionId,
+                        );
                         if (result.exceptionDetails)
-                            throw new Error(`worker script failed: ${result.exceptionDetails.exception?.description ?? result.exceptionDetails.text}`);
+                            throw new Error(
+                                `worker script failed: ${result.exceptionDetails.exception?.description ?? result.exceptionDetails.text}`,
+                            );
                         return result.result.value;
                     },
                 };
@@ -299,8 +361,7 @@ export class Chromium {
     }
 
     async close() {
-        if (!this.#child)
-            return;
+        if (!this.#child) return;
         const child = this.#child;
         this.#child = null;
         await endBrowser(child, this.#exited, () => this.devtools.send("Browser.close").catch(() => {}));

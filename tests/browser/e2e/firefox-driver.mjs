@@ -23,8 +23,14 @@ export async function startFirefox({ addonDir, root, hostPath, setupBinary, env 
     execFileSync(setupBinary, ["browser-hosts", hostPath], { env, stdio: "pipe" });
     const copy = path.join(root, "firefox-addon");
     cpSync(addonDir, copy, { recursive: true });
-    writeFileSync(path.join(copy, CONSOLE), "<!doctype html><meta charset=utf-8><title>test console</title>\n");
-    writeFileSync(path.join(copy, CONSOLE_OPENER), `browser.tabs.create({ url: "${CONSOLE}", active: false });\n`);
+    writeFileSync(
+        path.join(copy, CONSOLE),
+        "<!doctype html><meta charset=utf-8><title>test console</title>\n",
+    );
+    writeFileSync(
+        path.join(copy, CONSOLE_OPENER),
+        `browser.tabs.create({ url: "${CONSOLE}", active: false });\n`,
+    );
     const manifest = JSON.parse(readFileSync(path.join(copy, "manifest.json"), "utf8"));
     manifest.background.scripts.push(CONSOLE_OPENER);
     writeFileSync(path.join(copy, "manifest.json"), JSON.stringify(manifest, null, 2));
@@ -33,8 +39,7 @@ export async function startFirefox({ addonDir, root, hostPath, setupBinary, env 
     const browser = await Firefox.launch({ profileDir, env });
     try {
         const id = await browser.installAddon(copy);
-        if (id !== ADDON_ID)
-            throw new Error(`the add-on was installed as ${id}, not ${ADDON_ID}`);
+        if (id !== ADDON_ID) throw new Error(`the add-on was installed as ${id}, not ${ADDON_ID}`);
     } catch (error) {
         await browser.close();
         throw error;
@@ -48,27 +53,42 @@ export async function startFirefox({ addonDir, root, hostPath, setupBinary, env 
     const tabAt = (what, url) => until(what, async () => (await tabsAt(url))[0]);
     let consoleContext = null;
     const inConsole = async (expression) => {
-        consoleContext ??= (await until("the add-on's test page", async () => {
-            const { contexts } = await browser.bidi.send("browsingContext.getTree", { maxDepth: 0 });
-            return contexts.find((c) => c.url.startsWith("moz-extension://") && c.url.endsWith(`/${CONSOLE}`));
-        })).context;
+        consoleContext ??= (
+            await until("the add-on's test page", async () => {
+                const { contexts } = await browser.bidi.send("browsingContext.getTree", { maxDepth: 0 });
+                return contexts.find(
+                    (c) => c.url.startsWith("moz-extension://") && c.url.endsWith(`/${CONSOLE}`),
+                );
+            })
+        ).context;
         const result = await browser.bidi.send("script.evaluate", {
-            expression, target: { context: consoleContext }, awaitPromise: true,
+            expression,
+            target: { context: consoleContext },
+            awaitPromise: true,
         });
         if (result.type === "exception")
             throw new Error(`add-on script failed: ${result.exceptionDetails?.text}`);
         return fromRemote(result.result);
     };
     const storedSettings = async () =>
-        JSON.parse(await inConsole("browser.storage.local.get('settings').then((r) => JSON.stringify(r.settings ?? null))"))
-            ?? undefined;
+        JSON.parse(
+            await inConsole(
+                "browser.storage.local.get('settings').then((r) => JSON.stringify(r.settings ?? null))",
+            ),
+        ) ?? undefined;
 
     return {
         name: "firefox",
         browser,
         // The add-on's page answers: its background has run and pages opened from now on get
         // its content scripts.
-        ready: () => until("the add-on's storage", () => storedSettings().then(() => true, () => false)),
+        ready: () =>
+            until("the add-on's storage", () =>
+                storedSettings().then(
+                    () => true,
+                    () => false,
+                ),
+            ),
         open: (url) => browser.open(url),
         popupsSince: (time) => browser.popupsSince(time),
         closeWindow: (context) => browser.closeContext(context),

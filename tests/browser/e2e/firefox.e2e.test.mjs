@@ -2,8 +2,9 @@
 // (started by the browser through the manifest in its private HOME) and a running velmora,
 // all in a private temporary root. Run directly with node; exits 77 (skipped) when no Firefox
 // ESR is installed.
-import { startFirefox } from "./firefox-driver.mjs";
+
 import { FIREFOX_BINARY, firefoxAvailable } from "./firefox.mjs";
+import { startFirefox } from "./firefox-driver.mjs";
 import { builtBinaries, ensureWebSocket, playCases } from "./suite.mjs";
 
 if (!firefoxAvailable()) {
@@ -14,6 +15,12 @@ ensureWebSocket();
 
 const binaries = builtBinaries({ addon: true });
 
-playCases("Firefox ESR", ({ root, velmora }) => startFirefox({
-    addonDir: binaries.addon, root, hostPath: binaries.host, setupBinary: binaries.setup, env: velmora.env,
-}));
+playCases("Firefox ESR", ({ root, velmora }) =>
+    startFirefox({
+        addonDir: binaries.addon,
+        root,
+        hostPath: binaries.host,
+        setupBinary: binaries.setup,
+        env: velmora.env,
+    }),
+);

@@ -42,21 +42,26 @@ const PREFERENCES = {
 // A BiDi value as plain data (only what the tests read: primitives, arrays, objects).
 export function fromRemote(value) {
     switch (value?.type) {
-    case "undefined":
-        return undefined;
-    case "null":
-        return null;
-    case "string":
-    case "boolean":
-        return value.value;
-    case "number":
-        return typeof value.value === "number" ? value.value : Number(value.value);
-    case "array":
-        return (value.value ?? []).map(fromRemote);
-    case "object":
-        return Object.fromEntries((value.value ?? []).map(([k, v]) => [typeof k === "string" ? k : fromRemote(k), fromRemote(v)]));
-    default:
-        throw new Error(`cannot read a ${value?.type} from the page`);
+        case "undefined":
+            return undefined;
+        case "null":
+            return null;
+        case "string":
+        case "boolean":
+            return value.value;
+        case "number":
+            return typeof value.value === "number" ? value.value : Number(value.value);
+        case "array":
+            return (value.value ?? []).map(fromRemote);
+        case "object":
+            return Object.fromEntries(
+                (value.value ?? []).map(([k, v]) => [
+                    typeof k === "string" ? k : fromRemote(k),
+                    fromRemote(v),
+                ]),
+            );
+        default:
+            throw new Error(`cannot read a ${value?.type} from the page`);
     }
 }
 
@@ -67,7 +72,9 @@ export class Bidi extends ProtocolClient {
         return new Promise((resolve, reject) => {
             const socket = new WebSocket(url);
             socket.addEventListener("open", () => resolve(new Bidi(socket)), { once: true });
-            socket.addEventListener("error", () => reject(new Error(`cannot connect to ${url}`)), { once: true });
+            socket.addEventListener("error", () => reject(new Error(`cannot connect to ${url}`)), {
+                once: true,
+            });
         });
     }
 
@@ -97,7 +104,9 @@ class FirefoxPage {
 
     async evaluate(expression) {
         const result = await this.browser.bidi.send("script.evaluate", {
-            expression, target: { context: this.context }, awaitPromise: true,
+            expression,
+            target: { context: this.context },
+            awaitPromise: true,
         });
         if (result.type === "exception")
             throw new Error(`page script failed: ${result.exceptionDetails?.text}`);
@@ -111,8 +120,7 @@ class FirefoxPage {
             const r = element.getBoundingClientRect();
             return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
         })()`);
-        if (!box)
-            throw new Error(`no element ${selector} in the page`);
+        if (!box) throw new Error(`no element ${selector} in the page`);
         return box;
     }
 
@@ -135,7 +143,9 @@ class FirefoxPage {
         await this.#perform([
             { type: "key", id: "keyboard", actions: [...down, ...pointer.map(() => pause), ...up] },
             {
-                type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+                type: "pointer",
+                id: "mouse",
+                parameters: { pointerType: "mouse" },
                 actions: [...down.map(() => pause), ...pointer, ...up.map(() => pause)],
             },
         ]);
@@ -143,15 +153,23 @@ class FirefoxPage {
 
     // Keys stay down between calls: the session's input state keeps them.
     keyDown(key) {
-        return this.#perform([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: KEYS[key] }] }]);
+        return this.#perform([
+            { type: "key", id: "keyboard", actions: [{ type: "keyDown", value: KEYS[key] }] },
+        ]);
     }
 
     keyUp(key) {
-        return this.#perform([{ type: "key", id: "keyboard", actions: [{ type: "keyUp", value: KEYS[key] }] }]);
+        return this.#perform([
+            { type: "key", id: "keyboard", actions: [{ type: "keyUp", value: KEYS[key] }] },
+        ]);
     }
 
     async navigate(url) {
-        await this.browser.bidi.send("browsingContext.navigate", { context: this.context, url, wait: "complete" });
+        await this.browser.bidi.send("browsingContext.navigate", {
+            context: this.context,
+            url,
+            wait: "complete",
+        });
         this.url = url;
     }
 
@@ -166,7 +184,8 @@ class FirefoxPage {
             return { x: r.left, y: r.top, width: Math.ceil(r.width), height: Math.ceil(r.height) };
         })()`);
         const { data } = await this.browser.bidi.send("browsingContext.captureScreenshot", {
-            context: this.context, clip: { type: "box", ...box },
+            context: this.context,
+            clip: { type: "box", ...box },
         });
         return Buffer.from(data, "base64");
     }
@@ -189,16 +208,36 @@ export class Firefox {
     // where Firefox looks for the host's manifest).
     static async launch({ profileDir, env, preferences = {} }) {
         const prefs = { ...PREFERENCES, ...preferences };
-        writeFileSync(path.join(profileDir, "user.js"), Object.entries(prefs)
-            .map(([name, value]) => `user_pref(${JSON.stringify(name)}, ${JSON.stringify(value)});\n`).join(""));
+        writeFileSync(
+            path.join(profileDir, "user.js"),
+            Object.entries(prefs)
+                .map(([name, value]) => `user_pref(${JSON.stringify(name)}, ${JSON.stringify(value)});\n`)
+                .join(""),
+        );
         const browser = new Firefox();
         // Port 0: the browser takes a free port and says which on standard error.
-        browser.#child = spawn(FIREFOX_BINARY, [
-            "--headless", "--no-remote", "--remote-debugging-port=0", "--profile", profileDir, "about:blank",
-        ], { env: { ...env, MOZ_CRASHREPORTER_DISABLE: "1" }, detached: true, stdio: ["ignore", "pipe", "pipe"] });
+        browser.#child = spawn(
+            FIREFOX_BINARY,
+            [
+                "--headless",
+                "--no-remote",
+                "--remote-debugging-port=0",
+                "--profile",
+                profileDir,
+                "about:blank",
+            ],
+            {
+                env: { ...env, MOZ_CRASHREPORTER_DISABLE: "1" },
+                detached: true,
+                stdio: ["ignore", "pipe", "pipe"],
+            },
+        );
         browser.#exited = new Promise((resolve) => browser.#child.on("exit", resolve));
         const address = new Promise((resolve, reject) => {
-            const timer = setTimeout(() => reject(new Error(`Firefox did not start its remote agent:\n${browser.stderr}`)), 30000);
+            const timer = setTimeout(
+                () => reject(new Error(`Firefox did not start its remote agent:\n${browser.stderr}`)),
+                30000,
+            );
             const read = (chunk) => {
                 browser.stderr = (browser.stderr + chunk.toString()).slice(-20000);
                 const found = /WebDriver BiDi listening on (ws:\/\/\S+)/.exec(browser.stderr);
@@ -211,7 +250,9 @@ export class Firefox {
             browser.#child.stdout.on("data", read);
             browser.#exited.then((code) => {
                 clearTimeout(timer);
-                reject(new Error(`Firefox ended (${code}) before its remote agent was up:\n${browser.stderr}`));
+                reject(
+                    new Error(`Firefox ended (${code}) before its remote agent was up:\n${browser.stderr}`),
+                );
             });
         });
         try {
@@ -220,8 +261,12 @@ export class Firefox {
             browser.bidi.listen((message) => browser.#onEvent(message));
             await browser.bidi.send("session.new", { capabilities: {} });
             await browser.bidi.send("session.subscribe", {
-                events: ["browsingContext.contextCreated", "browsingContext.contextDestroyed",
-                    "browsingContext.navigationStarted", "browsingContext.load"],
+                events: [
+                    "browsingContext.contextCreated",
+                    "browsingContext.contextDestroyed",
+                    "browsingContext.navigationStarted",
+                    "browsingContext.load",
+                ],
             });
         } catch (error) {
             await browser.close();
@@ -233,23 +278,23 @@ export class Firefox {
     #onEvent({ method, params }) {
         if (method === "browsingContext.contextCreated") {
             // Frames are not windows.
-            if (params.parent)
-                return;
+            if (params.parent) return;
             // A Shift click opens a new browser window, which comes with a new tab of its own
             // that no page opened.
             if (!this.contexts.has(params.context))
                 this.contexts.set(params.context, {
-                    url: params.url, createdAt: Date.now(), destroyedAt: null, own: this.#own.has(params.context),
+                    url: params.url,
+                    createdAt: Date.now(),
+                    destroyedAt: null,
+                    own: this.#own.has(params.context),
                     opened: Boolean(params.originalOpener),
                 });
         } else if (method === "browsingContext.contextDestroyed") {
             const known = this.contexts.get(params.context);
-            if (known && known.destroyedAt === null)
-                known.destroyedAt = Date.now();
+            if (known && known.destroyedAt === null) known.destroyedAt = Date.now();
         } else if (method === "browsingContext.navigationStarted" || method === "browsingContext.load") {
             const known = this.contexts.get(params.context);
-            if (known && params.url)
-                known.url = params.url;
+            if (known && params.url) known.url = params.url;
         }
     }
 
@@ -259,7 +304,9 @@ export class Firefox {
 
     // A temporary add-on from an unpacked folder or an .xpi; its id.
     async installAddon(file) {
-        const extensionData = file.endsWith(".xpi") ? { type: "archivePath", path: file } : { type: "path", path: file };
+        const extensionData = file.endsWith(".xpi")
+            ? { type: "archivePath", path: file }
+            : { type: "path", path: file };
         const { extension } = await this.bidi.send("webExtension.install", { extensionData });
         return extension;
     }
@@ -268,10 +315,14 @@ export class Firefox {
         const { context } = await this.bidi.send("browsingContext.create", { type: "tab" });
         this.#own.add(context);
         const known = this.contexts.get(context);
-        if (known)
-            known.own = true;
+        if (known) known.own = true;
         else
-            this.contexts.set(context, { url: "about:blank", createdAt: Date.now(), destroyedAt: null, own: true });
+            this.contexts.set(context, {
+                url: "about:blank",
+                createdAt: Date.now(),
+                destroyedAt: null,
+                own: true,
+            });
         return new FirefoxPage(this, context);
     }
 
@@ -286,8 +337,7 @@ export class Firefox {
     attach(context) {
         this.#own.add(context);
         const known = this.contexts.get(context);
-        if (known)
-            known.own = true;
+        if (known) known.own = true;
         return new FirefoxPage(this, context);
     }
 
@@ -302,7 +352,12 @@ export class Firefox {
     popupsSince(since) {
         return [...this.contexts.entries()]
             .filter(([, c]) => !c.own && c.opened && c.createdAt >= since)
-            .map(([targetId, { url, createdAt, destroyedAt }]) => ({ targetId, url, createdAt, destroyedAt }));
+            .map(([targetId, { url, createdAt, destroyedAt }]) => ({
+                targetId,
+                url,
+                createdAt,
+                destroyedAt,
+            }));
     }
 
     async closeContext(context) {
@@ -310,13 +365,11 @@ export class Firefox {
     }
 
     async close() {
-        if (!this.#child)
-            return;
+        if (!this.#child) return;
         const child = this.#child;
         this.#child = null;
         await endBrowser(child, this.#exited, () => {
-            if (this.bidi && !this.bidi.closed)
-                this.bidi.send("browser.close").catch(() => {});
+            if (this.bidi && !this.bidi.closed) this.bidi.send("browser.close").catch(() => {});
         });
         this.bidi?.close();
     }

@@ -23,23 +23,18 @@ export class ProtocolClient {
     handle(message) {
         if (message.id !== undefined && message.id !== null) {
             const call = this.#calls.get(message.id);
-            if (!call)
-                return;
+            if (!call) return;
             this.#calls.delete(message.id);
             const error = this.errorOf(message);
-            if (error !== null)
-                call.reject(new Error(`${call.method}: ${error}`));
-            else
-                call.resolve(message.result);
+            if (error !== null) call.reject(new Error(`${call.method}: ${error}`));
+            else call.resolve(message.result);
             return;
         }
-        for (const listener of [...this.#listeners])
-            listener(message);
+        for (const listener of [...this.#listeners]) listener(message);
     }
 
     handleClose() {
-        if (this.closed)
-            return;
+        if (this.closed) return;
         this.closed = true;
         for (const call of this.#calls.values())
             call.reject(new Error(`${call.method}: the browser went away`));
@@ -48,8 +43,7 @@ export class ProtocolClient {
 
     // `extra` members go beside id, method and params (a DevTools session id, say).
     send(method, params = {}, extra = {}) {
-        if (this.closed)
-            return Promise.reject(new Error(`${method}: the browser went away`));
+        if (this.closed) return Promise.reject(new Error(`${method}: the browser went away`));
         const id = this.#nextId++;
         return new Promise((resolve, reject) => {
             this.#calls.set(id, { resolve, reject, method });

@@ -21,10 +21,8 @@ export async function until(what, probe, timeoutMs = BOUND_MS, everyMs = 25) {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
         const value = await probe();
-        if (value)
-            return value;
-        if (Date.now() > deadline)
-            throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+        if (value) return value;
+        if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
         await sleep(everyMs);
     }
 }
@@ -39,13 +37,14 @@ export async function runCase(testCase, { driver, velmora, site }) {
     // The case's program: none, the one shipped, or the same with its Allowed page watched.
     const watched = testCase.velmora === "watched";
     if (testCase.velmora === "absent") {
-        if (velmora.running)
-            await velmora.kill();
+        if (velmora.running) await velmora.kill();
     } else if (velmora.running && velmora.watched !== watched) {
         await velmora.stop();
         // The host sees it gone before the new start, as a user's restart would be seen.
-        await until("the extension to hear that Velmora stopped", async () =>
-            (await driver.storedSettings())?.disabled !== 0);
+        await until(
+            "the extension to hear that Velmora stopped",
+            async () => (await driver.storedSettings())?.disabled !== 0,
+        );
         velmora.start({ watched });
     } else if (!velmora.running) {
         velmora.start({ watched });
@@ -58,8 +57,7 @@ export async function runCase(testCase, { driver, velmora, site }) {
         // With VELMORA_E2E_PICTURES=DIR, a picture of the page as DIR/<name>-<browser>.png.
         async keepPicture(page, name) {
             const dir = process.env.VELMORA_E2E_PICTURES;
-            if (!dir)
-                return;
+            if (!dir) return;
             mkdirSync(dir, { recursive: true });
             writeFileSync(path.join(dir, `${name}-${driver.name}.png`), await page.picture());
         },
@@ -76,11 +74,14 @@ export async function runCase(testCase, { driver, velmora, site }) {
             await sleep(PAGES_HEAR_MS);
         },
         // Velmora takes one report per poll, once a second.
-        waitForReports: (count) => until(`${count} report lines`,
-            () => velmora.reportLines().length >= linesBefore + count, BOUND_MS + count * VELMORA_POLL_MS),
+        waitForReports: (count) =>
+            until(
+                `${count} report lines`,
+                () => velmora.reportLines().length >= linesBefore + count,
+                BOUND_MS + count * VELMORA_POLL_MS,
+            ),
     };
-    if (testCase.velmora !== "absent")
-        await ctx.waitForSettings((s) => s.disabled === 0);
+    if (testCase.velmora !== "absent") await ctx.waitForSettings((s) => s.disabled === 0);
 
     const linesBefore = velmora.reportLines().length;
     const started = Date.now();
@@ -102,43 +103,58 @@ export async function runCase(testCase, { driver, velmora, site }) {
         await until(`${least} new windows`, () => windows().length >= least);
         const latest = Math.max(acted, ...windows().map((w) => w.createdAt));
         await sleep(Math.max(0, latest + SETTLE_MS - Date.now()));
-        await until("the popups to be closed", () =>
-            windows().filter((w) => w.destroyedAt === null).length <= kept.length);
+        await until(
+            "the popups to be closed",
+            () => windows().filter((w) => w.destroyedAt === null).length <= kept.length,
+        );
         const made = windows().length;
-        assert.ok(made >= least && made <= most,
-            `number of new windows: ${made}, expected ${least === most ? least : `${least} to ${most}`}`);
+        assert.ok(
+            made >= least && made <= most,
+            `number of new windows: ${made}, expected ${least === most ? least : `${least} to ${most}`}`,
+        );
         const alive = windows().filter((w) => w.destroyedAt === null);
         assert.equal(alive.length, kept.length, "windows left open");
         // A window starts with no address; the browser tells it once it has committed.
-        await until("the open windows' addresses", () => alive.every((w) => !["", "about:blank"].includes(w.url)))
-            .catch(() => {});
-        assert.deepEqual(alive.map((w) => w.url).sort(), kept.map((f) => f.url(site, id)).sort(),
-            "the open windows' addresses");
-        for (const w of alive)
-            await driver.closeWindow(w.targetId);
+        await until("the open windows' addresses", () =>
+            alive.every((w) => !["", "about:blank"].includes(w.url)),
+        ).catch(() => {});
+        assert.deepEqual(
+            alive.map((w) => w.url).sort(),
+            kept.map((f) => f.url(site, id)).sort(),
+            "the open windows' addresses",
+        );
+        for (const w of alive) await driver.closeWindow(w.targetId);
         // A refused popup's address never reached its server.
         for (const f of fates.filter((f) => f.fate === "refused" && f.url)) {
             const address = f.url(site, id);
             assert.ok(!site.requested(address), `the server was asked for the refused popup ${address}`);
         }
         if (testCase.returned) {
-            assert.deepEqual(await page.evaluate("window.velmoraReturned ?? []"), testCase.returned,
-                "what window.open returned");
+            assert.deepEqual(
+                await page.evaluate("window.velmoraReturned ?? []"),
+                testCase.returned,
+                "what window.open returned",
+            );
         }
 
         if (testCase.velmora === "absent") {
             // With StartWithIE=0 nothing may start velmora meanwhile, so nothing is logged.
             await sleep(1000);
-            assert.deepEqual(velmora.reportLines().slice(linesBefore), [], "lines logged with no velmora running");
+            assert.deepEqual(
+                velmora.reportLines().slice(linesBefore),
+                [],
+                "lines logged with no velmora running",
+            );
             velmora.start();
         }
         const expected = testCase.reports(site, id);
-        if (expected.length > 0)
-            await ctx.waitForReports(expected.length).catch(() => {});
-        else
-            await sleep(1500);
+        if (expected.length > 0) await ctx.waitForReports(expected.length).catch(() => {});
+        else await sleep(1500);
         assert.deepEqual(velmora.reportLines().slice(linesBefore), expected, "the lines Log.txt gained");
-        return { windows: windows(), opens: await page.evaluate("window.velmoraOpens ?? []").catch(() => []) };
+        return {
+            windows: windows(),
+            opens: await page.evaluate("window.velmoraOpens ?? []").catch(() => []),
+        };
     } finally {
         await page.close();
     }

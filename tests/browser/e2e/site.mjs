@@ -2,7 +2,8 @@
 // another port (for the cross-origin frame).
 import http from "node:http";
 
-const STYLE = "<style>body{margin:0;font:14px sans-serif} .c{display:block;width:320px;height:36px;margin:0 0 4px;padding:0;box-sizing:border-box}</style>";
+const STYLE =
+    "<style>body{margin:0;font:14px sans-serif} .c{display:block;width:320px;height:36px;margin:0 0 4px;padding:0;box-sizing:border-box}</style>";
 
 function controls() {
     // Each control opens the next numbered popup of the case, so that two clicks give two
@@ -64,22 +65,22 @@ function controls() {
 function linkPage(trick, id, b) {
     const ad = (n) => `${b}/popup/${encodeURIComponent(id)}/${n}`;
     switch (trick) {
-    case "swap":
-        return `<a class=c id=swap-pointer href="/landing/pointer" target=_blank>swapped as the pointer goes down</a>
+        case "swap":
+            return `<a class=c id=swap-pointer href="/landing/pointer" target=_blank>swapped as the pointer goes down</a>
 <a class=c id=swap-mouse href="/landing/mouse" target=_blank>swapped as the mouse button goes down</a>
 <script>
   document.getElementById("swap-pointer").addEventListener("pointerdown", function () { this.href = "${ad(0)}"; });
   document.getElementById("swap-mouse").addEventListener("mousedown", function () { this.href = "${ad(1)}"; });
 </script>`;
-    case "overlay":
-        return `<button class=c id=under>the page under a nearly transparent link</button>
+        case "overlay":
+            return `<button class=c id=under>the page under a nearly transparent link</button>
 <div style="position:fixed;inset:0;opacity:0.01"><a href="${ad(0)}" target=_blank
  style="display:block;width:100%;height:100%;font-size:40px">advert</a></div>`;
-    case "empty-overlay":
-        return `<button class=c id=under>the page under an empty link</button>
+        case "empty-overlay":
+            return `<button class=c id=under>the page under an empty link</button>
 <a href="${ad(0)}" target=_blank style="position:fixed;inset:0"></a>`;
-    case "real":
-        return `<style>.card{position:relative;width:320px;height:90px;border:1px solid #888}
+        case "real":
+            return `<style>.card{position:relative;width:320px;height:90px;border:1px solid #888}
  .card a::after{content:"";position:absolute;inset:0}</style>
 <a class=c id=at-load target=_blank>given its address at load</a>
 <a class=c id=on-hover href="#" target=_blank>given its address on hover</a>
@@ -92,8 +93,8 @@ function linkPage(trick, id, b) {
     this.href = "/redirect?to=" + encodeURIComponent(this.href);
   });
 </script>`;
-    default:
-        return "<p>no such trick</p>";
+        default:
+            return "<p>no such trick</p>";
     }
 }
 
@@ -146,59 +147,67 @@ export class Site {
         const id = url.searchParams.get("case") ?? "none";
         let body;
         switch (url.pathname) {
-        case "/opener.html":
-        case "/allowed/opener.html":
-            body = page(controls());
-            break;
-        case "/links.html":
-            body = page(linkPage(url.searchParams.get("trick"), id, this.b));
-            break;
-        case "/document-link.html":
-            // A script's click on a link in the document: one as the page begins to load,
-            // one later.
-            body = page(`<a class=c id=in-document-later href="/popup/${encodeURIComponent(id)}/1" target=_blank>a link</a>
+            case "/opener.html":
+            case "/allowed/opener.html":
+                body = page(controls());
+                break;
+            case "/links.html":
+                body = page(linkPage(url.searchParams.get("trick"), id, this.b));
+                break;
+            case "/document-link.html":
+                // A script's click on a link in the document: one as the page begins to load,
+                // one later.
+                body = page(
+                    `<a class=c id=in-document-later href="/popup/${encodeURIComponent(id)}/1" target=_blank>a link</a>
 <button class=c id=dispatch onclick="document.getElementById('in-document-later')
   .dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }))">a script's click</button>`,
-            `<script>window.velmoraOpens = [Date.now()];
+                    `<script>window.velmoraOpens = [Date.now()];
   const link = document.createElement("a");
   link.href = "/popup/${encodeURIComponent(id)}/0";
   link.target = "_blank";
   link.textContent = "a link";
   document.documentElement.append(link);
-  link.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));</script>`);
-            break;
-        case "/frame-at-load.html":
-            // Each click adds a frame of this origin that opens a popup while it loads.
-            body = page(`<button class=c id=add-frame onclick="const frame = document.createElement('iframe');
+  link.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));</script>`,
+                );
+                break;
+            case "/frame-at-load.html":
+                // Each click adds a frame of this origin that opens a popup while it loads.
+                body =
+                    page(`<button class=c id=add-frame onclick="const frame = document.createElement('iframe');
   frame.src = '/at-load.html?case=${encodeURIComponent(id)}-' + document.querySelectorAll('iframe').length;
   document.body.append(frame)">add a frame</button>`);
-            break;
-        case "/at-load.html":
-            body = page(`<p>opens a popup while it loads</p>
+                break;
+            case "/at-load.html":
+                body = page(`<p>opens a popup while it loads</p>
 <script>window.velmoraOpens = [Date.now()]; window.open("/popup/${encodeURIComponent(id)}/0");</script>`);
-            break;
-        case "/frame-host.html":
-        case "/allowed/frame-host.html":
-            body = page(`<iframe id=frame style="border:0;width:320px;height:120px"
+                break;
+            case "/frame-host.html":
+            case "/allowed/frame-host.html":
+                body = page(`<iframe id=frame style="border:0;width:320px;height:120px"
  src="${this.b}/frame.html?case=${encodeURIComponent(id)}"></iframe>`);
-            break;
-        case "/frame.html":
-            body = page(`<button style="width:100%;height:110px" id=popup
+                break;
+            case "/frame.html":
+                body = page(`<button style="width:100%;height:110px" id=popup
  onclick="window.open('/popup/${encodeURIComponent(id)}/0')">popup from a frame</button>`);
-            break;
-        default:
-            body = page(`<p>${url.pathname.replace(/[<>&]/g, "")}</p>`);
-            break;
+                break;
+            default:
+                body = page(`<p>${url.pathname.replace(/[<>&]/g, "")}</p>`);
+                break;
         }
         response.writeHead(200, { "content-type": "text/html; charset=utf-8", "cache-control": "no-store" });
         response.end(body);
     }
 
     async stop() {
-        await Promise.all(this.#servers.map((server) => new Promise((resolve) => {
-            server.closeAllConnections?.();
-            server.close(resolve);
-        })));
+        await Promise.all(
+            this.#servers.map(
+                (server) =>
+                    new Promise((resolve) => {
+                        server.closeAllConnections?.();
+                        server.close(resolve);
+                    }),
+            ),
+        );
         this.#servers = [];
     }
 }

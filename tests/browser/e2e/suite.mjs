@@ -7,7 +7,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { CASES, HOTKEY_INDEX, allowedList } from "./cases.mjs";
+import { allowedList, CASES, HOTKEY_INDEX } from "./cases.mjs";
 import { REPO } from "./chromium-driver.mjs";
 import { runCase } from "./runner.mjs";
 import { Site } from "./site.mjs";
@@ -24,10 +24,10 @@ export function builtBinaries({ addon = false } = {}) {
         scripted: process.env.VELMORA_SCRIPTED_BINARY ?? path.join(build, "tests", "velmora-scripted"),
     };
     if (addon)
-        binaries.addon = process.env.VELMORA_FIREFOX_ADDON_DIR ?? path.join(build, "browser", "extension", "firefox");
+        binaries.addon =
+            process.env.VELMORA_FIREFOX_ADDON_DIR ?? path.join(build, "browser", "extension", "firefox");
     for (const [name, file] of Object.entries(binaries)) {
-        if (!existsSync(file))
-            throw new Error(`the built ${name} is missing: ${file}`);
+        if (!existsSync(file)) throw new Error(`the built ${name} is missing: ${file}`);
     }
     return binaries;
 }
@@ -35,10 +35,10 @@ export function builtBinaries({ addon = false } = {}) {
 // Node 20 has its WebSocket client behind a flag: without it, the script runs itself again
 // with the flag and ends with that run's status.
 export function ensureWebSocket() {
-    if (typeof WebSocket !== "undefined")
-        return;
-    const run = spawnSync(process.execPath, ["--experimental-websocket", ...process.argv.slice(1)],
-        { stdio: "inherit" });
+    if (typeof WebSocket !== "undefined") return;
+    const run = spawnSync(process.execPath, ["--experimental-websocket", ...process.argv.slice(1)], {
+        stdio: "inherit",
+    });
     process.exit(run.status ?? 1);
 }
 
@@ -52,7 +52,10 @@ export function playCases(title, startBrowser) {
         const root = mkdtempSync(path.join(os.tmpdir(), "velmora-e2e-"));
         const site = new Site();
         const velmora = new Velmora({
-            root, velmoraBinary: binaries.velmora, setupBinary: binaries.setup, scriptedBinary: binaries.scripted,
+            root,
+            velmoraBinary: binaries.velmora,
+            setupBinary: binaries.setup,
+            scriptedBinary: binaries.scripted,
         });
         let driver;
 
@@ -67,10 +70,8 @@ export function playCases(title, startBrowser) {
             await driver?.close();
             await velmora.stop().catch(() => {});
             await site.stop();
-            if (!process.env.VELMORA_E2E_KEEP)
-                rmSync(root, { recursive: true, force: true });
-            else
-                console.log(`kept: ${root}`);
+            if (!process.env.VELMORA_E2E_KEEP) rmSync(root, { recursive: true, force: true });
+            else console.log(`kept: ${root}`);
         });
 
         for (const testCase of CASES) {

@@ -34,23 +34,43 @@ export class Velmora {
     // Folders, the registered install directory and the settings: StartWithIE=0, so that
     // the host starts no velmora by itself; no sounds or icon flashing.
     prepare({ hotkeyIndex, allowed }) {
-        for (const dir of [this.env.XDG_RUNTIME_DIR, this.env.XDG_CONFIG_HOME, this.env.XDG_DATA_HOME,
-            this.env.HOME, this.installDir])
+        for (const dir of [
+            this.env.XDG_RUNTIME_DIR,
+            this.env.XDG_CONFIG_HOME,
+            this.env.XDG_DATA_HOME,
+            this.env.HOME,
+            this.installDir,
+        ])
             mkdirSync(dir, { recursive: true });
         chmodSync(this.env.XDG_RUNTIME_DIR, 0o700);
         execFileSync(this.setupBinary, ["install-path", this.installDir], { env: this.env, stdio: "pipe" });
-        writeFileSync(path.join(this.installDir, "option.ini"), [
-            "[GENERAL]", "StartWithIE=0", "Startup=0", "SaveLog=1",
-            "[NOTIFICATION]", "SOUNDPC=0", "SOUNDWAV=0", "FLASHICON=0",
-            "[HOTKEY]", `DISABLE=${hotkeyIndex}`, "",
-        ].join("\r\n"));
+        writeFileSync(
+            path.join(this.installDir, "option.ini"),
+            [
+                "[GENERAL]",
+                "StartWithIE=0",
+                "Startup=0",
+                "SaveLog=1",
+                "[NOTIFICATION]",
+                "SOUNDPC=0",
+                "SOUNDWAV=0",
+                "FLASHICON=0",
+                "[HOTKEY]",
+                `DISABLE=${hotkeyIndex}`,
+                "",
+            ].join("\r\n"),
+        );
         this.setAllowed(allowed);
     }
 
     // The list as the control centre writes it; each character is one byte, as allowedFile
     // reads them, so that the file's code page 936 comes back as it was.
     setAllowed(lines) {
-        writeFileSync(path.join(this.installDir, "WhiteList.txt"), lines.map((l) => `${l}\r\n`).join(""), "latin1");
+        writeFileSync(
+            path.join(this.installDir, "WhiteList.txt"),
+            lines.map((l) => `${l}\r\n`).join(""),
+            "latin1",
+        );
     }
 
     // The list as WhiteList.txt holds it now, one character a byte.
@@ -79,15 +99,24 @@ export class Velmora {
     // `watched`: the program with a scripted user that prints the Allowed page's lines
     // whenever they change.
     start({ watched = false } = {}) {
-        if (this.#child)
-            return;
+        if (this.#child) return;
         this.stderr = "";
         this.#watched = watched;
         this.#allowedPage = [];
         const child = watched
-            ? spawn(this.scriptedBinary, ["allowed-page"], { env: this.env, detached: true, stdio: ["ignore", "pipe", "pipe"] })
-            : spawn(this.velmoraBinary, [], { env: this.env, detached: true, stdio: ["ignore", "ignore", "pipe"] });
-        child.stderr.on("data", (chunk) => { this.stderr = (this.stderr + chunk).slice(-10000); });
+            ? spawn(this.scriptedBinary, ["allowed-page"], {
+                  env: this.env,
+                  detached: true,
+                  stdio: ["ignore", "pipe", "pipe"],
+              })
+            : spawn(this.velmoraBinary, [], {
+                  env: this.env,
+                  detached: true,
+                  stdio: ["ignore", "ignore", "pipe"],
+              });
+        child.stderr.on("data", (chunk) => {
+            this.stderr = (this.stderr + chunk).slice(-10000);
+        });
         if (watched) {
             let pending = "";
             child.stdout.on("data", (chunk) => {
@@ -97,15 +126,16 @@ export class Velmora {
                     this.#allowedPage = line.split("\t").slice(1);
             });
         }
-        this.#exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+        this.#exited = new Promise((resolve) =>
+            child.on("exit", (code, signal) => resolve({ code, signal })),
+        );
         this.#child = child;
     }
 
     // SIGTERM ends it the way its exit command does: it publishes blocking off first.
     async stop(signal = "SIGTERM") {
         const child = this.#child;
-        if (!child)
-            return null;
+        if (!child) return null;
         this.#child = null;
         try {
             process.kill(child.pid, signal);
@@ -130,9 +160,9 @@ export class Velmora {
     // The addresses of Log.txt's report lines, in order.
     reportLines() {
         const file = path.join(this.installDir, "Log.txt");
-        if (!existsSync(file))
-            return [];
-        return readFileSync(file, "latin1").split(/\r?\n/)
+        if (!existsSync(file)) return [];
+        return readFileSync(file, "latin1")
+            .split(/\r?\n/)
             .map((line) => LOG_LINE.exec(line)?.[1])
             .filter((url) => url !== undefined);
     }

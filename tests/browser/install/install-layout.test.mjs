@@ -4,8 +4,8 @@
 // under the prefix for the user to load. No browser policy in either.
 //   VELMORA_BUILD_DIR=build node --test tests/browser/install/install-layout.test.mjs
 import assert from "node:assert/strict";
-import { createHash } from "node:crypto";
 import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -21,8 +21,11 @@ const SYSTEM = {
     chromiumHost: "etc/chromium/native-messaging-hosts/org.velmora.host.json",
     firefoxHost: "usr/lib/mozilla/native-messaging-hosts/org.velmora.host.json",
 };
-const DEBIAN_FILES = ["share/lintian/overrides/velmora", "share/doc/velmora/changelog.Debian.gz",
-    "share/doc/velmora/README.Debian"];
+const DEBIAN_FILES = [
+    "share/lintian/overrides/velmora",
+    "share/doc/velmora/changelog.Debian.gz",
+    "share/doc/velmora/README.Debian",
+];
 
 const root = mkdtempSync(path.join(os.tmpdir(), "velmora-install-layout-"));
 after(() => rmSync(root, { recursive: true, force: true }));
@@ -34,8 +37,11 @@ function install(prefix) {
         execFileSync("cmake", ["--install", build, "--prefix", prefix], {
             // A staged install registers nothing; the private folders make sure of it.
             env: {
-                ...process.env, DESTDIR: stage, HOME: path.join(root, "home"),
-                XDG_CONFIG_HOME: path.join(root, "config"), XDG_DATA_HOME: path.join(root, "data"),
+                ...process.env,
+                DESTDIR: stage,
+                HOME: path.join(root, "home"),
+                XDG_CONFIG_HOME: path.join(root, "config"),
+                XDG_DATA_HOME: path.join(root, "data"),
             },
             stdio: "pipe",
         });
@@ -45,11 +51,18 @@ function install(prefix) {
 }
 
 const json = (file) => JSON.parse(readFileSync(file, "utf8"));
-const filesUnder = (dir) => execFileSync("find", [".", "-type", "f"], { cwd: dir, encoding: "utf8" })
-    .split("\n").filter(Boolean).map((f) => f.replace(/^\.\//, "")).sort();
+const filesUnder = (dir) =>
+    execFileSync("find", [".", "-type", "f"], { cwd: dir, encoding: "utf8" })
+        .split("\n")
+        .filter(Boolean)
+        .map((f) => f.replace(/^\.\//, ""))
+        .sort();
 const unzip = (archive, member) => execFileSync("unzip", ["-p", archive, member]);
-const members = (archive) => execFileSync("unzip", ["-Z1", archive], { encoding: "utf8" })
-    .split("\n").filter((line) => line && !line.endsWith("/")).sort();
+const members = (archive) =>
+    execFileSync("unzip", ["-Z1", archive], { encoding: "utf8" })
+        .split("\n")
+        .filter((line) => line && !line.endsWith("/"))
+        .sort();
 
 // Chromium's id of an extension with this manifest key: the first 32 hex digits of the key's
 // SHA-256, each written as a letter a-p.
@@ -63,8 +76,10 @@ function assertSameScripts(chromiumDir, firefoxDir) {
     const files = filesUnder(chromiumDir);
     assert.deepEqual(filesUnder(firefoxDir), files);
     for (const file of files.filter((f) => f !== "manifest.json"))
-        assert.ok(readFileSync(path.join(firefoxDir, file)).equals(readFileSync(path.join(chromiumDir, file))),
-            `${file} differs`);
+        assert.ok(
+            readFileSync(path.join(firefoxDir, file)).equals(readFileSync(path.join(chromiumDir, file))),
+            `${file} differs`,
+        );
     const firefox = json(path.join(firefoxDir, "manifest.json"));
     const original = json(path.join(chromiumDir, "manifest.json"));
     assert.equal(firefox.browser_specific_settings.gecko.id, ADDON_ID);
@@ -76,7 +91,10 @@ function assertSameScripts(chromiumDir, firefoxDir) {
 }
 
 function assertNoPolicy(stage) {
-    assert.deepEqual(execFileSync("find", [".", "-name", "policies.json*"], { cwd: stage, encoding: "utf8" }), "");
+    assert.deepEqual(
+        execFileSync("find", [".", "-name", "policies.json*"], { cwd: stage, encoding: "utf8" }),
+        "",
+    );
 }
 
 describe("a system prefix: where Debian's browsers load it", () => {
@@ -97,8 +115,10 @@ describe("a system prefix: where Debian's browsers load it", () => {
         test(`prefix ${prefix}: the Firefox add-on in a folder named by its id, which the host allows`, () => {
             const stage = install(prefix);
             const folder = path.join(stage, SYSTEM.firefox);
-            assert.equal(json(path.join(folder, "manifest.json")).browser_specific_settings.gecko.id,
-                path.basename(folder));
+            assert.equal(
+                json(path.join(folder, "manifest.json")).browser_specific_settings.gecko.id,
+                path.basename(folder),
+            );
             const host = json(path.join(stage, SYSTEM.firefoxHost));
             assert.equal(host.name, "org.velmora.host");
             assert.equal(host.type, "stdio");
@@ -116,8 +136,7 @@ describe("a system prefix: where Debian's browsers load it", () => {
     }
 
     test("only the staged /usr install, as the package makes it, has Debian's own files", () => {
-        for (const file of DEBIAN_FILES)
-            assert.ok(existsSync(path.join(install("/usr"), "usr", file)), file);
+        for (const file of DEBIAN_FILES) assert.ok(existsSync(path.join(install("/usr"), "usr", file)), file);
         for (const file of DEBIAN_FILES)
             assert.equal(existsSync(path.join(install("/usr/local"), "usr/local", file)), false, file);
     });
@@ -128,20 +147,24 @@ describe("a user's own prefix: everything under it", () => {
         const prefix = path.join(root, "own-prefix");
         const stage = install(prefix);
         const base = path.join(stage, prefix, "share/velmora/browser-extension");
-        assert.equal(chromiumId(json(path.join(base, "chromium/manifest.json")).key),
-            readFileSync(path.join(REPO, "browser/extension/EXTENSION_ID"), "utf8").trim());
+        assert.equal(
+            chromiumId(json(path.join(base, "chromium/manifest.json")).key),
+            readFileSync(path.join(REPO, "browser/extension/EXTENSION_ID"), "utf8").trim(),
+        );
         assertSameScripts(path.join(base, "chromium"), path.join(base, "firefox"));
         const xpi = path.join(base, `${ADDON_ID}.xpi`);
         assert.deepEqual(members(xpi), filesUnder(path.join(base, "firefox")));
         for (const file of members(xpi))
-            assert.ok(unzip(xpi, file).equals(readFileSync(path.join(base, "firefox", file))), `${file} differs`);
+            assert.ok(
+                unzip(xpi, file).equals(readFileSync(path.join(base, "firefox", file))),
+                `${file} differs`,
+            );
     });
 
     test("no file outside the prefix, no policy, no Debian packaging files", () => {
         const prefix = path.join(root, "own-prefix");
         const stage = install(prefix);
-        for (const dir of ["etc", "usr"])
-            assert.equal(existsSync(path.join(stage, dir)), false, dir);
+        for (const dir of ["etc", "usr"]) assert.equal(existsSync(path.join(stage, dir)), false, dir);
         assertNoPolicy(stage);
         for (const file of DEBIAN_FILES)
             assert.equal(existsSync(path.join(stage, prefix, file)), false, file);

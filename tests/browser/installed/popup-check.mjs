@@ -31,8 +31,7 @@ async function until(probe, timeoutMs) {
     const deadline = Date.now() + timeoutMs;
     for (;;) {
         const value = await probe();
-        if (value || Date.now() > deadline)
-            return value;
+        if (value || Date.now() > deadline) return value;
         await sleep(100);
     }
 }
@@ -47,7 +46,9 @@ document.getElementById("open").addEventListener("click", () => {
 </script>`;
     const server = http.createServer((request, response) => {
         response.writeHead(200, { "content-type": "text/html; charset=utf-8" });
-        response.end(request.url.startsWith("/ad.html") ? "<!DOCTYPE html><title>ad</title>an advertisement" : page);
+        response.end(
+            request.url.startsWith("/ad.html") ? "<!DOCTYPE html><title>ad</title>an advertisement" : page,
+        );
     });
     return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
@@ -69,9 +70,11 @@ function start(program, args, stdio) {
 }
 
 async function chromium(pageUrl) {
-    const browser = start("/usr/bin/chromium",
+    const browser = start(
+        "/usr/bin/chromium",
         ["--headless=new", "--no-sandbox", "--remote-debugging-pipe", "about:blank"],
-        ["ignore", "ignore", "ignore", "pipe", "pipe"]);
+        ["ignore", "ignore", "ignore", "pipe", "pipe"],
+    );
     const devtools = new DevTools(browser.child.stdio[3], browser.child.stdio[4]);
     const targets = new Map();
     devtools.listen(({ method, params }) => {
@@ -84,22 +87,34 @@ async function chromium(pageUrl) {
         await devtools.send("Target.setDiscoverTargets", { discover: true });
         const worker = `chrome-extension://${EXTENSION_ID}/`;
         const loaded = await until(() => [...targets.values()].some((t) => t.url.startsWith(worker)), 15000);
-        say(loaded ? `extension ${EXTENSION_ID} loaded (its service worker runs)`
-            : `extension ${EXTENSION_ID} not loaded`);
+        say(
+            loaded
+                ? `extension ${EXTENSION_ID} loaded (its service worker runs)`
+                : `extension ${EXTENSION_ID} not loaded`,
+        );
         // The worker's listeners come after its modules: a popup in its first moments can be
         // missed (seen in about one run of three), so the user browses a little later.
-        if (loaded)
-            await sleep(2000);
+        if (loaded) await sleep(2000);
         const { targetId } = await devtools.send("Target.createTarget", { url: pageUrl });
         const { sessionId } = await devtools.send("Target.attachToTarget", { targetId, flatten: true });
-        const evaluate = async (expression) => (await devtools.send("Runtime.evaluate",
-            { expression, returnByValue: true }, sessionId)).result.value;
-        await until(() => evaluate("document.readyState === 'complete' && !!document.getElementById('open')"), 15000);
+        const evaluate = async (expression) =>
+            (await devtools.send("Runtime.evaluate", { expression, returnByValue: true }, sessionId)).result
+                .value;
+        await until(
+            () => evaluate("document.readyState === 'complete' && !!document.getElementById('open')"),
+            15000,
+        );
         const clickedAt = Date.now();
         for (const type of ["mousePressed", "mouseReleased"])
-            await devtools.send("Input.dispatchMouseEvent",
-                { type, x: 140, y: 70, button: "left", clickCount: 1 }, sessionId);
-        const popup = await until(() => [...targets.values()].find((t) => t.openerId === targetId), CLOSE_BOUND_MS);
+            await devtools.send(
+                "Input.dispatchMouseEvent",
+                { type, x: 140, y: 70, button: "left", clickCount: 1 },
+                sessionId,
+            );
+        const popup = await until(
+            () => [...targets.values()].find((t) => t.openerId === targetId),
+            CLOSE_BOUND_MS,
+        );
         return await verdict(loaded, popup, clickedAt);
     } finally {
         await devtools.send("Browser.close").catch(() => {});
@@ -110,8 +125,7 @@ async function chromium(pageUrl) {
 // What the profile's add-on database says of Velmora's add-on, once Firefox wrote it.
 function addonState() {
     const file = path.join(profile, "extensions.json");
-    if (!existsSync(file))
-        return null;
+    if (!existsSync(file)) return null;
     try {
         const addon = JSON.parse(readFileSync(file, "utf8")).addons.find((a) => a.id === ADDON_ID);
         return addon ? { active: addon.active, location: addon.location } : { absent: true };
@@ -121,18 +135,25 @@ function addonState() {
 }
 
 async function firefox(pageUrl) {
-    const browser = start("/usr/bin/firefox-esr",
+    const browser = start(
+        "/usr/bin/firefox-esr",
         // A remote agent may not open about:addons; the browser may, as its first page.
-        ["--headless", "--no-remote", "--remote-debugging-port=0", "--profile", profile,
-            ...(picture ? ["about:addons"] : [])],
-        ["ignore", "pipe", "pipe"]);
+        [
+            "--headless",
+            "--no-remote",
+            "--remote-debugging-port=0",
+            "--profile",
+            profile,
+            ...(picture ? ["about:addons"] : []),
+        ],
+        ["ignore", "pipe", "pipe"],
+    );
     let output = "";
     const address = new Promise((resolve, reject) => {
         const read = (chunk) => {
             output += chunk.toString();
             const found = /WebDriver BiDi listening on (ws:\/\/\S+)/.exec(output);
-            if (found)
-                resolve(found[1]);
+            if (found) resolve(found[1]);
         };
         browser.child.stdout.on("data", read);
         browser.child.stderr.on("data", read);
@@ -154,31 +175,46 @@ async function firefox(pageUrl) {
             const now = addonState();
             return now && (now.absent || now.active) ? now : null;
         }, 20000);
-        say(state?.active ? `add-on ${ADDON_ID} active (location ${state.location})`
-            : `add-on ${ADDON_ID} not active: ${JSON.stringify(state)}`);
-        if (state?.active)
-            await sleep(2000); // its event page connects to the host
-        await bidi.send("session.subscribe",
-            { events: ["browsingContext.contextCreated", "browsingContext.contextDestroyed"] });
+        say(
+            state?.active
+                ? `add-on ${ADDON_ID} active (location ${state.location})`
+                : `add-on ${ADDON_ID} not active: ${JSON.stringify(state)}`,
+        );
+        if (state?.active) await sleep(2000); // its event page connects to the host
+        await bidi.send("session.subscribe", {
+            events: ["browsingContext.contextCreated", "browsingContext.contextDestroyed"],
+        });
         const { contexts: tree } = await bidi.send("browsingContext.getTree", { maxDepth: 0 });
         const { context } = await bidi.send("browsingContext.create", { type: "tab" });
         await bidi.send("browsingContext.navigate", { context, url: pageUrl, wait: "complete" });
         const clickedAt = Date.now();
         await bidi.send("input.performActions", {
-            context, actions: [{
-                type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
-                actions: [{ type: "pointerMove", x: 140, y: 70, origin: "viewport" },
-                    { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }],
-            }],
+            context,
+            actions: [
+                {
+                    type: "pointer",
+                    id: "mouse",
+                    parameters: { pointerType: "mouse" },
+                    actions: [
+                        { type: "pointerMove", x: 140, y: 70, origin: "viewport" },
+                        { type: "pointerDown", button: 0 },
+                        { type: "pointerUp", button: 0 },
+                    ],
+                },
+            ],
         });
         // Opened by the page: Firefox opens tabs of its own too (its privacy notice, at a
         // profile's second start).
-        const popup = await until(() => [...contexts.values()].find((c) => c.originalOpener === context),
-            CLOSE_BOUND_MS);
+        const popup = await until(
+            () => [...contexts.values()].find((c) => c.originalOpener === context),
+            CLOSE_BOUND_MS,
+        );
         const ok = await verdict(Boolean(state?.active), popup, clickedAt);
         if (picture) {
             await bidi.send("browsingContext.activate", { context: tree[0].context });
-            const { data } = await bidi.send("browsingContext.captureScreenshot", { context: tree[0].context });
+            const { data } = await bidi.send("browsingContext.captureScreenshot", {
+                context: tree[0].context,
+            });
             writeFileSync(picture, Buffer.from(data, "base64"));
         }
         return ok;
@@ -197,8 +233,11 @@ async function verdict(loaded, popup, clickedAt) {
         return false;
     }
     const closed = await until(() => popup.destroyedAt, blocking ? CLOSE_BOUND_MS : OPEN_FOR_MS);
-    say(closed ? `popup opened ${popup.createdAt - clickedAt} ms after the click, closed ${closed - popup.createdAt} ms later`
-        : `popup opened ${popup.createdAt - clickedAt} ms after the click, still open ${Date.now() - popup.createdAt} ms later`);
+    say(
+        closed
+            ? `popup opened ${popup.createdAt - clickedAt} ms after the click, closed ${closed - popup.createdAt} ms later`
+            : `popup opened ${popup.createdAt - clickedAt} ms after the click, still open ${Date.now() - popup.createdAt} ms later`,
+    );
     return loaded === blocking && Boolean(closed) === blocking;
 }
 

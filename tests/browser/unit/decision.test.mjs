@@ -22,14 +22,24 @@ describe("allowed list entries", () => {
         ["pattern over the whole address", "*example.com/ads/*", "http://cdn.example.com/ads/1.html", true],
         ["pattern must cover the whole address", "example.com/*", "http://example.com/x", false],
         ["pattern with scheme", "https://*.example.com/*", "https://a.example.com/z", true],
-        ["pattern with scheme refuses another scheme", "https://*.example.com/*", "http://a.example.com/z", false],
+        [
+            "pattern with scheme refuses another scheme",
+            "https://*.example.com/*",
+            "http://a.example.com/z",
+            false,
+        ],
         ["pattern host part without case", "*://*.EXAMPLE.com/*", "http://a.example.com/z", true],
         ["pattern path keeps its case", "*example.com/Ads*", "http://example.com/ads", false],
         ["pattern dots are literal", "*://example.com/*", "http://exampleXcom/", false],
         ["prefix without scheme", "example.com/shop", "https://example.com/shop/cart", true],
         ["prefix without scheme refuses other path", "example.com/shop", "https://example.com/blog", false],
         ["prefix with scheme", "https://example.com/a", "https://example.com/a/b", true],
-        ["prefix with scheme refuses another scheme", "https://example.com/a", "http://example.com/a/b", false],
+        [
+            "prefix with scheme refuses another scheme",
+            "https://example.com/a",
+            "http://example.com/a/b",
+            false,
+        ],
         ["prefix host part without case", "HTTP://Example.com/Path", "http://example.com/Path/1", true],
         ["prefix path keeps its case", "example.com/Path", "http://example.com/path", false],
         ["blank entry matches nothing", "", "http://example.com/", false],
@@ -58,10 +68,20 @@ describe("allowed list entries, escaped or not", () => {
         ["escapes in small letters", "a.example:8080/%e5%b9%bf%e5%91%8a/", address, true],
         ["characters and escapes mixed", "a.example:8080/广%E5%91%8A/中", address, true],
         ["host letter case with a Chinese path", "HTTP://A.Example:8080/广告", address, true],
-        ["a pattern with Chinese", "*://*.example:8080/广告/*", "http://a.example:8080/%E5%B9%BF%E5%91%8A/x", true],
+        [
+            "a pattern with Chinese",
+            "*://*.example:8080/广告/*",
+            "http://a.example:8080/%E5%B9%BF%E5%91%8A/x",
+            true,
+        ],
         ["an address the browser gives unescaped", "a.example/中文", "http://a.example/中文/1", true],
         ["an escaped letter is that letter", "a.example/Abc~", "http://a.example/%41bc%7E", true],
-        ["what the log keeps escaped", "a.example/%F0%9F%98%80%20x", "http://a.example/%F0%9F%98%80%20x", true],
+        [
+            "what the log keeps escaped",
+            "a.example/%F0%9F%98%80%20x",
+            "http://a.example/%F0%9F%98%80%20x",
+            true,
+        ],
         ["other Chinese does not match", "a.example:8080/广告/文", address, false],
         ["an escaped slash is no slash", "a.example/a/b", "http://a.example/a%2Fb", false],
         ["a slash is no escaped slash", "a.example/a%2Fb", "http://a.example/a/b", false],
@@ -105,14 +125,42 @@ describe("decision", () => {
         ["any non-zero disabled is off", { ...on, disabled: -5 }, none, popup, [opener], "disabled"],
         ["suspend key keeps it", on, { ...none, ctrl: true }, popup, [opener], "suspend-key"],
         ["another key does not", on, { ...none, alt: true }, popup, [opener], "popup"],
-        ["no suspend key with index 3", { ...on, hotkeyIndex: 3 }, { ctrl: true, shift: true, alt: true }, popup, [opener], "popup"],
+        [
+            "no suspend key with index 3",
+            { ...on, hotkeyIndex: 3 },
+            { ctrl: true, shift: true, alt: true },
+            popup,
+            [opener],
+            "popup",
+        ],
         ["allowed popup address", on, none, "https://www.allowed.example/x", [opener], "allowed"],
         ["allowed opener page", on, none, popup, ["http://allowed.example/p"], "allowed"],
-        ["allowed page above the opening frame", on, none, popup, ["http://frame.example.net/", "http://allowed.example/"], "allowed"],
-        ["about:blank popup from an allowed page", on, none, "about:blank", ["http://allowed.example/"], "allowed"],
+        [
+            "allowed page above the opening frame",
+            on,
+            none,
+            popup,
+            ["http://frame.example.net/", "http://allowed.example/"],
+            "allowed",
+        ],
+        [
+            "about:blank popup from an allowed page",
+            on,
+            none,
+            "about:blank",
+            ["http://allowed.example/"],
+            "allowed",
+        ],
         ["about:blank popup is closed", on, none, "about:blank", [opener], "popup"],
         ["blank list lines allow nothing", { ...on, allowed: ["", "  "] }, none, popup, [opener], "popup"],
-        ["damaged settings fall back to blocking", { disabled: "1", hotkeyIndex: null, allowed: "x" }, none, popup, [opener], "popup"],
+        [
+            "damaged settings fall back to blocking",
+            { disabled: "1", hotkeyIndex: null, allowed: "x" },
+            none,
+            popup,
+            [opener],
+            "popup",
+        ],
         ["missing settings block", undefined, none, popup, [opener], "popup"],
     ];
     for (const [name, settings, modifiers, popupUrl, openerUrls, reason] of cases) {
@@ -126,10 +174,20 @@ describe("decision", () => {
 describe("report address", () => {
     // [name, popupUrl, openerUrls, expected]
     const cases = [
-        ["the popup's own address", "http://ads.example.net/p?q=1", ["http://o.example/"], "http://ads.example.net/p?q=1"],
+        [
+            "the popup's own address",
+            "http://ads.example.net/p?q=1",
+            ["http://o.example/"],
+            "http://ads.example.net/p?q=1",
+        ],
         ["about:blank gives the opener", "about:blank", ["http://o.example/page"], "http://o.example/page"],
         ["an empty address gives the opener", "", ["http://o.example/page"], "http://o.example/page"],
-        ["a blank frame gives the page above it", "about:blank", ["about:blank", "http://top.example/"], "http://top.example/"],
+        [
+            "a blank frame gives the page above it",
+            "about:blank",
+            ["about:blank", "http://top.example/"],
+            "http://top.example/",
+        ],
         ["nothing known stays about:blank", "about:blank", [], "about:blank"],
     ];
     for (const [name, popupUrl, openerUrls, expected] of cases) {
@@ -140,11 +198,21 @@ describe("report address", () => {
 describe("stored settings", () => {
     test("a settings message keeps its three fields and drops the rest", () => {
         assert.deepEqual(
-            normalizeSettings({ type: "settings", disabled: 1, hotkeyIndex: 2, allowed: ["a", 3, "b"], extra: 1 }),
-            { disabled: 1, hotkeyIndex: 2, allowed: ["a", "b"] });
+            normalizeSettings({
+                type: "settings",
+                disabled: 1,
+                hotkeyIndex: 2,
+                allowed: ["a", 3, "b"],
+                extra: 1,
+            }),
+            { disabled: 1, hotkeyIndex: 2, allowed: ["a", "b"] },
+        );
     });
     test("values outside int32 fall back to the defaults", () => {
-        assert.deepEqual(normalizeSettings({ disabled: 2 ** 31, hotkeyIndex: 1.5, allowed: null }),
-            { disabled: 0, hotkeyIndex: 0, allowed: [] });
+        assert.deepEqual(normalizeSettings({ disabled: 2 ** 31, hotkeyIndex: 1.5, allowed: null }), {
+            disabled: 0,
+            hotkeyIndex: 0,
+            allowed: [],
+        });
     });
 });

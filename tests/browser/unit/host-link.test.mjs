@@ -17,8 +17,7 @@ class World {
     link(options = {}) {
         return new HostLink({
             connect: () => {
-                if (this.failConnect)
-                    throw new Error("no host");
+                if (this.failConnect) throw new Error("no host");
                 const port = new FakePort();
                 this.ports.push(port);
                 return port;
@@ -32,7 +31,9 @@ class World {
                     this.timers.push(t);
                     return t;
                 },
-                clear: (t) => { this.timers = this.timers.filter((x) => x !== t); },
+                clear: (t) => {
+                    this.timers = this.timers.filter((x) => x !== t);
+                },
             },
             now: () => this.now,
             log: (text) => this.log.push(text),
@@ -44,8 +45,7 @@ class World {
         const end = this.now + ms;
         for (;;) {
             const due = this.timers.filter((t) => t.at <= end).sort((a, b) => a.at - b.at)[0];
-            if (!due)
-                break;
+            if (!due) break;
             this.timers = this.timers.filter((t) => t !== due);
             this.now = due.at;
             due.fn();
@@ -66,8 +66,7 @@ class FakePort {
     onMessage = { addListener: (fn) => this.messageListeners.push(fn) };
     onDisconnect = { addListener: (fn) => this.disconnectListeners.push(fn) };
     postMessage(message) {
-        if (this.down)
-            throw new Error("Attempting to use a disconnected port object");
+        if (this.down) throw new Error("Attempting to use a disconnected port object");
         this.posted.push(message);
     }
     receive(message) {
@@ -79,14 +78,17 @@ class FakePort {
     }
 }
 
-const urls = (port) => port.posted.map((m) => {
-    assert.equal(m.type, "report");
-    return m.url;
-});
+const urls = (port) =>
+    port.posted.map((m) => {
+        assert.equal(m.type, "report");
+        return m.url;
+    });
 
 describe("host link", () => {
     let world;
-    beforeEach(() => { world = new World(); });
+    beforeEach(() => {
+        world = new World();
+    });
 
     test("reports wait until a new port has stayed up, then leave in order", () => {
         const link = world.link({ trustAfterMs: 300 });
@@ -203,7 +205,10 @@ describe("host link", () => {
         world.port.disconnect();
         assert.equal(link.request({ type: "allow", id: 3, host: "a.example" }), false);
         world.advance(1300);
-        assert.deepEqual(world.ports.map((p) => p.posted.map((m) => m.id)), [[2], []]);
+        assert.deepEqual(
+            world.ports.map((p) => p.posted.map((m) => m.id)),
+            [[2], []],
+        );
     });
 
     test("the host's other messages are passed on as replies, and the port's ups and downs as states", () => {

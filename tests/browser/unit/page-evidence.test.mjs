@@ -8,8 +8,10 @@ import { describe, test } from "node:test";
 import vm from "node:vm";
 
 const EXTENSION = new URL("../../../browser/extension/", import.meta.url);
-const SCRIPTS = ["adapter.js", "decision.js", "evidence.js", "page-evidence.js"]
-    .map((name) => [name, readFileSync(new URL(name, EXTENSION), "utf8")]);
+const SCRIPTS = ["adapter.js", "decision.js", "evidence.js", "page-evidence.js"].map((name) => [
+    name,
+    readFileSync(new URL(name, EXTENSION), "utf8"),
+]);
 
 const PAGE = "http://news.example/article";
 const LINK = "http://news.example/story";
@@ -29,8 +31,7 @@ class Element extends FakeNode {
         this.pseudo = pseudo;
         this.text = text;
         this.children = children;
-        for (const child of children)
-            child.parentNode = this;
+        for (const child of children) child.parentNode = this;
     }
     hasAttribute(name) {
         return name in this.attributes;
@@ -42,8 +43,7 @@ class Element extends FakeNode {
         return this.children.flatMap((child) => [child, ...child.descendants()]);
     }
     querySelectorAll(selector) {
-        if (selector === "*")
-            return this.descendants();
+        if (selector === "*") return this.descendants();
         const tags = selector.split(",").map((tag) => tag.trim().toUpperCase());
         return this.descendants().filter((element) => tags.includes(element.tagName));
     }
@@ -68,11 +68,19 @@ class HTMLInputElement extends Element {}
 class ShadowRoot extends FakeNode {}
 
 const DEFAULT_STYLE = {
-    opacity: "1", visibility: "visible", filter: "none", backgroundImage: "none",
-    backgroundColor: "rgba(0, 0, 0, 0)", boxShadow: "none",
-    ...Object.fromEntries(["Top", "Right", "Bottom", "Left"].flatMap((side) => [
-        [`border${side}Width`, "0px"], [`border${side}Style`, "none"], [`border${side}Color`, "rgb(0, 0, 0)"],
-    ])),
+    opacity: "1",
+    visibility: "visible",
+    filter: "none",
+    backgroundImage: "none",
+    backgroundColor: "rgba(0, 0, 0, 0)",
+    boxShadow: "none",
+    ...Object.fromEntries(
+        ["Top", "Right", "Bottom", "Left"].flatMap((side) => [
+            [`border${side}Width`, "0px"],
+            [`border${side}Style`, "none"],
+            [`border${side}Color`, "rgb(0, 0, 0)"],
+        ]),
+    ),
 };
 
 // A frame at `url` (inside a page at `top` when that differs), with the extension's scripts
@@ -85,16 +93,22 @@ function frame({ url = PAGE, top = url } = {}) {
     const storageChanged = [];
     let answerStorage;
     let answerHello;
-    const storage = new Promise((resolve) => { answerStorage = resolve; });
-    const hello = new Promise((resolve) => { answerHello = resolve; });
+    const storage = new Promise((resolve) => {
+        answerStorage = resolve;
+    });
+    const hello = new Promise((resolve) => {
+        answerHello = resolve;
+    });
     const on = (target) => ({
         addEventListener(type, fn) {
-            if (!target.has(type))
-                target.set(type, []);
+            if (!target.has(type)) target.set(type, []);
             target.get(type).push(fn);
         },
         removeEventListener(type, fn) {
-            target.set(type, (target.get(type) ?? []).filter((f) => f !== fn));
+            target.set(
+                type,
+                (target.get(type) ?? []).filter((f) => f !== fn),
+            );
         },
     });
     const windowListeners = on(listeners);
@@ -116,8 +130,7 @@ function frame({ url = PAGE, top = url } = {}) {
         addEventListener: windowListeners.addEventListener,
         removeEventListener: windowListeners.removeEventListener,
         dispatchEvent(event) {
-            for (const fn of listeners.get(event.type) ?? [])
-                fn(event);
+            for (const fn of listeners.get(event.type) ?? []) fn(event);
             return true;
         },
         getComputedStyle: (element, pseudo) => ({
@@ -130,18 +143,27 @@ function frame({ url = PAGE, top = url } = {}) {
                 this.type = type;
             }
         },
-        Element, HTMLAnchorElement, HTMLAreaElement, HTMLButtonElement, HTMLInputElement, ShadowRoot,
-        URL, performance, setTimeout,
+        Element,
+        HTMLAnchorElement,
+        HTMLAreaElement,
+        HTMLButtonElement,
+        HTMLInputElement,
+        ShadowRoot,
+        URL,
+        performance,
+        setTimeout,
     };
     vm.createContext(context);
     vm.runInContext("globalThis.window = globalThis;", context);
-    context.top = top === url ? context : {
-        get location() {
-            throw new Error("SecurityError: another origin");
-        },
-    };
-    for (const [name, source] of SCRIPTS)
-        vm.runInContext(source, context, { filename: name });
+    context.top =
+        top === url
+            ? context
+            : {
+                  get location() {
+                      throw new Error("SecurityError: another origin");
+                  },
+              };
+    for (const [name, source] of SCRIPTS) vm.runInContext(source, context, { filename: name });
 
     let channelListener = null;
     const f = {
@@ -149,8 +171,7 @@ function frame({ url = PAGE, top = url } = {}) {
         // Messages of one type the frame sent the worker, in order.
         told: (type) => sent.filter((m) => m.type === type),
         fire(type, event) {
-            for (const fn of listeners.get(type) ?? [])
-                fn(event);
+            for (const fn of listeners.get(type) ?? []) fn(event);
         },
         async ready({ settings = ON, page = top, modifiers } = {}) {
             answerStorage({ settings });
@@ -160,23 +181,27 @@ function frame({ url = PAGE, top = url } = {}) {
             await new Promise((resolve) => setImmediate(resolve));
         },
         changeSettings(settings) {
-            for (const fn of storageChanged)
-                fn({ settings: { newValue: settings } }, "local");
+            for (const fn of storageChanged) fn({ settings: { newValue: settings } }, "local");
         },
         fromWorker(message) {
-            for (const fn of fromWorker)
-                fn(message, {}, () => {});
+            for (const fn of fromWorker) fn(message, {}, () => {});
         },
         // The page world's offer of its node; the frame takes the first one only.
         offer() {
             const channel = {
                 addEventListener(type, fn) {
-                    if (type === "velmora-open")
-                        this.listener = fn;
+                    if (type === "velmora-open") this.listener = fn;
                 },
                 listener: null,
             };
-            const event = { type: "velmora-hello", relatedTarget: channel, defaultPrevented: false, preventDefault() { this.defaultPrevented = true; } };
+            const event = {
+                type: "velmora-hello",
+                relatedTarget: channel,
+                defaultPrevented: false,
+                preventDefault() {
+                    this.defaultPrevented = true;
+                },
+            };
             f.fire("velmora-hello", event);
             channelListener ??= channel.listener;
             return { channel, taken: event.defaultPrevented };
@@ -184,8 +209,12 @@ function frame({ url = PAGE, top = url } = {}) {
         // The page world asking about one open: true when it was refused.
         ask(url, refusable = true) {
             const event = {
-                type: "velmora-open", detail: JSON.stringify({ url, refusable }), defaultPrevented: false,
-                preventDefault() { this.defaultPrevented = true; },
+                type: "velmora-open",
+                detail: JSON.stringify({ url, refusable }),
+                defaultPrevented: false,
+                preventDefault() {
+                    this.defaultPrevented = true;
+                },
             };
             channelListener(event);
             return event.defaultPrevented;
@@ -197,8 +226,15 @@ function frame({ url = PAGE, top = url } = {}) {
 // A DOM event as the frame's listeners see it: `path` from the hit element outwards.
 function event(type, path, { trusted = true, button = 0, key = "", shift = false, ctrl = false } = {}) {
     return {
-        type, isTrusted: trusted, button, key, shiftKey: shift, ctrlKey: ctrl, altKey: false,
-        target: path[0], composedPath: () => path,
+        type,
+        isTrusted: trusted,
+        button,
+        key,
+        shiftKey: shift,
+        ctrlKey: ctrl,
+        altKey: false,
+        target: path[0],
+        composedPath: () => path,
     };
 }
 
@@ -218,61 +254,144 @@ describe("which clicks on a link are the user's", () => {
     const visible = () => new HTMLAnchorElement(LINK, { text: "a story" });
     // [name, build() -> { hit, link, between }, expected { links, marks }]
     const cases = [
-        ["a click on a visible link", () => ({ link: visible() }),
-            { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
-        ["a script's click is nobody's", () => ({ link: visible(), trusted: false }),
-            { links: [], marks: [] }],
-        ["an address swapped to another site after the press", () => {
-            const link = visible();
-            return { link, between: () => { link.href = AD; } };
-        }, { links: [`press ${LINK}`], marks: [AD] }],
-        ["an address changed to the page's own site (a click-tracking redirect)", () => {
-            const link = new HTMLAnchorElement("http://elsewhere.example/", { text: "result" });
-            return { link, between: () => { link.href = "http://www.news.example/url?q=elsewhere"; } };
-        }, { links: ["press http://elsewhere.example/", "click http://www.news.example/url?q=elsewhere"], marks: [] }],
-        ["an address changed within the pressed address's site", () => {
-            const link = visible();
-            return { link, between: () => { link.href = "http://cdn.news.example/story"; } };
-        }, { links: [`press ${LINK}`, "click http://cdn.news.example/story"], marks: [] }],
-        ["a fully transparent link", () => ({ link: new HTMLAnchorElement(AD, { text: "x", style: { opacity: "0" } }) }),
-            { links: [], marks: [AD] }],
-        ["a nearly transparent ancestor", () => {
-            const link = new HTMLAnchorElement(AD, { text: "x" });
-            new Element("div", { style: { opacity: "0.05" }, children: [link] });
-            return { link };
-        }, { links: [], marks: [AD] }],
-        ["faded ancestors that multiply to nearly transparent", () => {
-            const link = new HTMLAnchorElement(AD, { text: "x", style: { opacity: "0.3" } });
-            new Element("div", { style: { opacity: "0.3" }, children: [link] });
-            return { link };
-        }, { links: [], marks: [AD] }],
-        ["half faded is still seen", () => {
-            const link = new HTMLAnchorElement(LINK, { text: "x", style: { opacity: "0.5" } });
-            new Element("div", { style: { opacity: "0.5" }, children: [link] });
-            return { link };
-        }, { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
-        ["a filter that makes it transparent", () => ({ link: new HTMLAnchorElement(AD, { text: "x", style: { filter: "opacity(0)" } }) }),
-            { links: [], marks: [AD] }],
-        ["a hidden element hit inside the link", () => {
-            const hit = new Element("span", { text: "x", style: { visibility: "hidden" } });
-            return { hit, link: new HTMLAnchorElement(AD, { children: [hit] }) };
-        }, { links: [], marks: [AD] }],
-        ["an empty link laid over the page that paints nothing", () => ({ link: new HTMLAnchorElement(AD) }),
-            { links: [], marks: [AD] }],
-        ["a card's link whose box an empty ::after stretches", () => ({
-            link: new HTMLAnchorElement(LINK, { text: "Read the story", pseudo: { "::after": { content: '""' } } }),
-        }), { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
-        ["an empty link showing a background picture", () => ({
-            link: new HTMLAnchorElement(LINK, { style: { backgroundImage: 'url("logo.png")' } }),
-        }), { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
-        ["an empty link around a picture", () => ({
-            link: new HTMLAnchorElement(LINK, { children: [new Element("img")] }),
-        }), { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
-        ["an empty link with an icon in ::before", () => ({
-            link: new HTMLAnchorElement(LINK, { pseudo: { "::before": { content: '"\\f09a"' } } }),
-        }), { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
-        ["an image map's area", () => ({ link: new HTMLAreaElement(LINK) }),
-            { links: [`press ${LINK}`, `click ${LINK}`], marks: [] }],
+        [
+            "a click on a visible link",
+            () => ({ link: visible() }),
+            { links: [`press ${LINK}`, `click ${LINK}`], marks: [] },
+        ],
+        [
+            "a script's click is nobody's",
+            () => ({ link: visible(), trusted: false }),
+            { links: [], marks: [] },
+        ],
+        [
+            "an address swapped to another site after the press",
+            () => {
+                const link = visible();
+                return {
+                    link,
+                    between: () => {
+                        link.href = AD;
+                    },
+                };
+            },
+            { links: [`press ${LINK}`], marks: [AD] },
+        ],
+        [
+            "an address changed to the page's own site (a click-tracking redirect)",
+            () => {
+                const link = new HTMLAnchorElement("http://elsewhere.example/", { text: "result" });
+                return {
+                    link,
+                    between: () => {
+                        link.href = "http://www.news.example/url?q=elsewhere";
+                    },
+                };
+            },
+            {
+                links: ["press http://elsewhere.example/", "click http://www.news.example/url?q=elsewhere"],
+                marks: [],
+            },
+        ],
+        [
+            "an address changed within the pressed address's site",
+            () => {
+                const link = visible();
+                return {
+                    link,
+                    between: () => {
+                        link.href = "http://cdn.news.example/story";
+                    },
+                };
+            },
+            { links: [`press ${LINK}`, "click http://cdn.news.example/story"], marks: [] },
+        ],
+        [
+            "a fully transparent link",
+            () => ({ link: new HTMLAnchorElement(AD, { text: "x", style: { opacity: "0" } }) }),
+            { links: [], marks: [AD] },
+        ],
+        [
+            "a nearly transparent ancestor",
+            () => {
+                const link = new HTMLAnchorElement(AD, { text: "x" });
+                new Element("div", { style: { opacity: "0.05" }, children: [link] });
+                return { link };
+            },
+            { links: [], marks: [AD] },
+        ],
+        [
+            "faded ancestors that multiply to nearly transparent",
+            () => {
+                const link = new HTMLAnchorElement(AD, { text: "x", style: { opacity: "0.3" } });
+                new Element("div", { style: { opacity: "0.3" }, children: [link] });
+                return { link };
+            },
+            { links: [], marks: [AD] },
+        ],
+        [
+            "half faded is still seen",
+            () => {
+                const link = new HTMLAnchorElement(LINK, { text: "x", style: { opacity: "0.5" } });
+                new Element("div", { style: { opacity: "0.5" }, children: [link] });
+                return { link };
+            },
+            { links: [`press ${LINK}`, `click ${LINK}`], marks: [] },
+        ],
+        [
+            "a filter that makes it transparent",
+            () => ({ link: new HTMLAnchorElement(AD, { text: "x", style: { filter: "opacity(0)" } }) }),
+            { links: [], marks: [AD] },
+        ],
+        [
+            "a hidden element hit inside the link",
+            () => {
+                const hit = new Element("span", { text: "x", style: { visibility: "hidden" } });
+                return { hit, link: new HTMLAnchorElement(AD, { children: [hit] }) };
+            },
+            { links: [], marks: [AD] },
+        ],
+        [
+            "an empty link laid over the page that paints nothing",
+            () => ({ link: new HTMLAnchorElement(AD) }),
+            { links: [], marks: [AD] },
+        ],
+        [
+            "a card's link whose box an empty ::after stretches",
+            () => ({
+                link: new HTMLAnchorElement(LINK, {
+                    text: "Read the story",
+                    pseudo: { "::after": { content: '""' } },
+                }),
+            }),
+            { links: [`press ${LINK}`, `click ${LINK}`], marks: [] },
+        ],
+        [
+            "an empty link showing a background picture",
+            () => ({
+                link: new HTMLAnchorElement(LINK, { style: { backgroundImage: 'url("logo.png")' } }),
+            }),
+            { links: [`press ${LINK}`, `click ${LINK}`], marks: [] },
+        ],
+        [
+            "an empty link around a picture",
+            () => ({
+                link: new HTMLAnchorElement(LINK, { children: [new Element("img")] }),
+            }),
+            { links: [`press ${LINK}`, `click ${LINK}`], marks: [] },
+        ],
+        [
+            "an empty link with an icon in ::before",
+            () => ({
+                link: new HTMLAnchorElement(LINK, { pseudo: { "::before": { content: '"\\f09a"' } } }),
+            }),
+            { links: [`press ${LINK}`, `click ${LINK}`], marks: [] },
+        ],
+        [
+            "an image map's area",
+            () => ({ link: new HTMLAreaElement(LINK) }),
+            { links: [`press ${LINK}`, `click ${LINK}`], marks: [] },
+        ],
     ];
     for (const [name, build, expected] of cases) {
         test(name, () => {
@@ -297,7 +416,10 @@ describe("which clicks on a link are the user's", () => {
         userClick(f, link, link);
         link.href = AD;
         await new Promise((resolve) => setTimeout(resolve, 5));
-        assert.deepEqual({ links: links(f), marks: marks(f) }, { links: [`press ${LINK}`, `click ${LINK}`], marks: [AD] });
+        assert.deepEqual(
+            { links: links(f), marks: marks(f) },
+            { links: [`press ${LINK}`, `click ${LINK}`], marks: [AD] },
+        );
     });
 
     test("middle click, Enter and the context menu", () => {
@@ -310,7 +432,13 @@ describe("which clicks on a link are the user's", () => {
         f.fire("contextmenu", event("contextmenu", [link], { button: 2 }));
         f.fire("auxclick", event("auxclick", [link], { button: 1, trusted: false }));
         f.fire("contextmenu", event("contextmenu", [link], { button: 2, trusted: false }));
-        assert.deepEqual(links(f), [`press ${LINK}`, `aux ${LINK}`, `key ${LINK}`, `click ${LINK}`, `menu ${LINK}`]);
+        assert.deepEqual(links(f), [
+            `press ${LINK}`,
+            `aux ${LINK}`,
+            `key ${LINK}`,
+            `click ${LINK}`,
+            `menu ${LINK}`,
+        ]);
     });
 
     test("a right press swapped before the context menu", () => {
@@ -325,7 +453,10 @@ describe("which clicks on a link are the user's", () => {
     test("a user's click on a visible submit control; a script's is nobody's", () => {
         const f = frame();
         const form = { action: "http://news.example/find" };
-        const button = new HTMLButtonElement("button", { text: "Find", style: { backgroundColor: "rgb(239, 239, 239)" } });
+        const button = new HTMLButtonElement("button", {
+            text: "Find",
+            style: { backgroundColor: "rgb(239, 239, 239)" },
+        });
         Object.assign(button, { form, type: "submit" });
         f.fire("click", event("click", [button], { trusted: false }));
         f.fire("click", event("click", [button]));
@@ -341,7 +472,10 @@ describe("the verdict on a script's open, before any window exists", () => {
         assert.deepEqual(marks(f), [AD]);
         await f.ready();
         assert.equal(f.ask(AD), true);
-        assert.deepEqual(f.told("refused").map(({ url }) => url), [AD]);
+        assert.deepEqual(
+            f.told("refused").map(({ url }) => url),
+            [AD],
+        );
         assert.equal(typeof f.told("refused")[0].time, "number");
     });
 
@@ -350,28 +484,100 @@ describe("the verdict on a script's open, before any window exists", () => {
         ["a popup is refused", {}, {}, () => {}, AD, true, true],
         ["a relative address is resolved against the frame", {}, {}, () => {}, "/win", true, true],
         ["blocking off", {}, { settings: { ...ON, disabled: 1 } }, () => {}, AD, true, false],
-        ["blocking turned off later", {}, {}, (f) => f.changeSettings({ ...ON, disabled: 1 }), AD, true, false],
-        ["the suspend key held in the frame", {}, {},
-            (f) => f.fire("keydown", event("keydown", [], { shift: true, key: "Shift" })), AD, true, false],
-        ["another key held", {}, {},
-            (f) => f.fire("keydown", event("keydown", [], { ctrl: true, key: "Control" })), AD, true, true],
-        ["the suspend key held in another frame of the tab", {}, {},
-            (f) => f.fromWorker({ type: "tab", modifiers: { shift: true }, from: "another frame" }), AD, true, false],
-        ["the suspend key held in the tab before this frame began", {}, { modifiers: { shift: true } },
-            () => {}, AD, true, false],
-        ["an allowed popup address", {}, { settings: { ...ON, allowed: ["ads.example"] } }, () => {}, AD, true, false],
-        ["an allowed frame", { url: "http://frames.example/ad" }, { settings: { ...ON, allowed: ["frames.example"] } },
-            () => {}, AD, true, false],
-        ["a frame on an allowed page of another origin", { url: "http://frames.example/ad", top: PAGE },
-            { settings: { ...ON, allowed: ["news.example/"] } }, () => {}, AD, true, false],
-        ["the page's new address, told by the worker", { url: "http://frames.example/ad", top: PAGE },
+        [
+            "blocking turned off later",
+            {},
+            {},
+            (f) => f.changeSettings({ ...ON, disabled: 1 }),
+            AD,
+            true,
+            false,
+        ],
+        [
+            "the suspend key held in the frame",
+            {},
+            {},
+            (f) => f.fire("keydown", event("keydown", [], { shift: true, key: "Shift" })),
+            AD,
+            true,
+            false,
+        ],
+        [
+            "another key held",
+            {},
+            {},
+            (f) => f.fire("keydown", event("keydown", [], { ctrl: true, key: "Control" })),
+            AD,
+            true,
+            true,
+        ],
+        [
+            "the suspend key held in another frame of the tab",
+            {},
+            {},
+            (f) => f.fromWorker({ type: "tab", modifiers: { shift: true }, from: "another frame" }),
+            AD,
+            true,
+            false,
+        ],
+        [
+            "the suspend key held in the tab before this frame began",
+            {},
+            { modifiers: { shift: true } },
+            () => {},
+            AD,
+            true,
+            false,
+        ],
+        [
+            "an allowed popup address",
+            {},
+            { settings: { ...ON, allowed: ["ads.example"] } },
+            () => {},
+            AD,
+            true,
+            false,
+        ],
+        [
+            "an allowed frame",
+            { url: "http://frames.example/ad" },
+            { settings: { ...ON, allowed: ["frames.example"] } },
+            () => {},
+            AD,
+            true,
+            false,
+        ],
+        [
+            "a frame on an allowed page of another origin",
+            { url: "http://frames.example/ad", top: PAGE },
+            { settings: { ...ON, allowed: ["news.example/"] } },
+            () => {},
+            AD,
+            true,
+            false,
+        ],
+        [
+            "the page's new address, told by the worker",
+            { url: "http://frames.example/ad", top: PAGE },
             { settings: { ...ON, allowed: ["news.example/kept"] } },
-            (f) => f.fromWorker({ type: "tab", page: "http://news.example/kept" }), AD, true, false],
+            (f) => f.fromWorker({ type: "tab", page: "http://news.example/kept" }),
+            AD,
+            true,
+            false,
+        ],
         ["an open that cannot be stopped is only marked", {}, {}, () => {}, AD, false, false],
-        ["a script's open of the link a user just clicked", {}, {}, (f) => {
-            const link = new HTMLAnchorElement(AD, { text: "share" });
-            userClick(f, link, link);
-        }, AD, true, false],
+        [
+            "a script's open of the link a user just clicked",
+            {},
+            {},
+            (f) => {
+                const link = new HTMLAnchorElement(AD, { text: "share" });
+                userClick(f, link, link);
+            },
+            AD,
+            true,
+            false,
+        ],
     ];
     for (const [name, options, readiness, prepare, url, refusable, expected] of cases) {
         test(name, async () => {
@@ -381,10 +587,8 @@ describe("the verdict on a script's open, before any window exists", () => {
             prepare(f);
             assert.equal(f.ask(url, refusable), expected);
             const refusedUrls = f.told("refused").map((m) => m.url);
-            if (expected)
-                assert.deepEqual(refusedUrls, [new URL(url, options.url ?? PAGE).href]);
-            else
-                assert.deepEqual(refusedUrls, []);
+            if (expected) assert.deepEqual(refusedUrls, [new URL(url, options.url ?? PAGE).href]);
+            else assert.deepEqual(refusedUrls, []);
         });
     }
 

@@ -23,7 +23,9 @@ function world({ settings = ON, frames = { 0: OPENER, 3: FRAME }, gone = [] } = 
         held: new Map(),
         hold(frameId) {
             let release;
-            const promise = new Promise((resolve) => { release = resolve; });
+            const promise = new Promise((resolve) => {
+                release = resolve;
+            });
             w.held.set(frameId, { promise, release });
         },
     };
@@ -32,13 +34,11 @@ function world({ settings = ON, frames = { 0: OPENER, 3: FRAME }, gone = [] } = 
         settings: async () => settings,
         frameAddress: async (_tabId, frameId) => {
             const h = w.held.get(frameId);
-            if (h)
-                await h.promise;
+            if (h) await h.promise;
             return frames[frameId] ?? "";
         },
         removeTab: async (tabId) => {
-            if (gone.includes(tabId))
-                throw new Error(`No tab with id: ${tabId}`);
+            if (gone.includes(tabId)) throw new Error(`No tab with id: ${tabId}`);
             w.removed.push(tabId);
         },
         report: (popup) => {
@@ -54,55 +54,103 @@ function world({ settings = ON, frames = { 0: OPENER, 3: FRAME }, gone = [] } = 
     return w;
 }
 
-const target = (tabId, url, extra = {}) => ({ sourceTabId: 1, sourceFrameId: 0, tabId, url, timeStamp: 5000, ...extra });
+const target = (tabId, url, extra = {}) => ({
+    sourceTabId: 1,
+    sourceFrameId: 0,
+    tabId,
+    url,
+    timeStamp: 5000,
+    ...extra,
+});
 const refusal = (url, extra = {}) => ({ sourceTabId: 1, sourceFrameId: 0, url, time: 6000, ...extra });
 
 describe("popup guard", () => {
     // [name, prepare(w), details, options, expected { reason, removed, reports, waited }]
     const cases = [
-        ["a scripted popup is closed at once and reported",
-            (w) => w.book.noteScripted(1, "http://pop.example/", 0), target(10, "http://pop.example/"), {},
-            { reason: "popup", removed: [10], reports: ["http://pop.example/"], waited: false }],
-        ["a popup with no evidence waits for a late click, then is closed",
-            () => {}, target(10, "http://pop.example/"), {},
-            { reason: "popup", removed: [10], reports: ["http://pop.example/"], waited: true }],
-        ["a user's link click keeps its tab",
-            (w) => w.book.noteLink(1, "click", "http://a.example/", 0), target(10, "http://a.example/"), {},
-            { reason: "user-link", removed: [], reports: [], waited: false }],
-        ["an about:blank popup is reported as the opening page",
-            (w) => w.book.noteScripted(1, "about:blank", 0), target(10, "about:blank"), {},
-            { reason: "popup", removed: [10], reports: [OPENER], waited: false }],
-        ["an about:blank popup from a frame is reported as that frame",
-            (w) => w.book.noteScripted(1, "about:blank", 0), target(10, "about:blank", { sourceFrameId: 3 }), {},
-            { reason: "popup", removed: [10], reports: [FRAME], waited: false }],
-        ["the page above an opening frame can be allowed",
-            (w) => w.book.noteScripted(1, "http://pop.example/", 0), target(10, "http://pop.example/", { sourceFrameId: 3 }),
+        [
+            "a scripted popup is closed at once and reported",
+            (w) => w.book.noteScripted(1, "http://pop.example/", 0),
+            target(10, "http://pop.example/"),
+            {},
+            { reason: "popup", removed: [10], reports: ["http://pop.example/"], waited: false },
+        ],
+        [
+            "a popup with no evidence waits for a late click, then is closed",
+            () => {},
+            target(10, "http://pop.example/"),
+            {},
+            { reason: "popup", removed: [10], reports: ["http://pop.example/"], waited: true },
+        ],
+        [
+            "a user's link click keeps its tab",
+            (w) => w.book.noteLink(1, "click", "http://a.example/", 0),
+            target(10, "http://a.example/"),
+            {},
+            { reason: "user-link", removed: [], reports: [], waited: false },
+        ],
+        [
+            "an about:blank popup is reported as the opening page",
+            (w) => w.book.noteScripted(1, "about:blank", 0),
+            target(10, "about:blank"),
+            {},
+            { reason: "popup", removed: [10], reports: [OPENER], waited: false },
+        ],
+        [
+            "an about:blank popup from a frame is reported as that frame",
+            (w) => w.book.noteScripted(1, "about:blank", 0),
+            target(10, "about:blank", { sourceFrameId: 3 }),
+            {},
+            { reason: "popup", removed: [10], reports: [FRAME], waited: false },
+        ],
+        [
+            "the page above an opening frame can be allowed",
+            (w) => w.book.noteScripted(1, "http://pop.example/", 0),
+            target(10, "http://pop.example/", { sourceFrameId: 3 }),
             { settings: { ...ON, allowed: ["news.example"] } },
-            { reason: "allowed", removed: [], reports: [], waited: false }],
-        ["blocking off keeps the popup",
-            (w) => w.book.noteScripted(1, "http://pop.example/", 0), target(10, "http://pop.example/"),
+            { reason: "allowed", removed: [], reports: [], waited: false },
+        ],
+        [
+            "blocking off keeps the popup",
+            (w) => w.book.noteScripted(1, "http://pop.example/", 0),
+            target(10, "http://pop.example/"),
             { settings: { ...ON, disabled: 1 } },
-            { reason: "disabled", removed: [], reports: [], waited: false }],
-        ["the suspend key held in the page keeps the popup",
-            (w) => { w.book.noteScripted(1, "http://pop.example/", 0); w.book.noteModifiers(1, { ctrl: true }); },
-            target(10, "http://pop.example/"), {},
-            { reason: "suspend-key", removed: [], reports: [], waited: false }],
-        ["a window gone before the close is not reported",
-            (w) => w.book.noteScripted(1, "http://pop.example/", 0), target(10, "http://pop.example/"), { gone: [10] },
-            { reason: "gone", removed: [], reports: [], waited: false }],
-        ["a window without a source page is not touched",
-            () => {}, { sourceTabId: -1, tabId: 10, url: "http://pop.example/" }, {},
-            { reason: "no-source", removed: [], reports: [], waited: false }],
+            { reason: "disabled", removed: [], reports: [], waited: false },
+        ],
+        [
+            "the suspend key held in the page keeps the popup",
+            (w) => {
+                w.book.noteScripted(1, "http://pop.example/", 0);
+                w.book.noteModifiers(1, { ctrl: true });
+            },
+            target(10, "http://pop.example/"),
+            {},
+            { reason: "suspend-key", removed: [], reports: [], waited: false },
+        ],
+        [
+            "a window gone before the close is not reported",
+            (w) => w.book.noteScripted(1, "http://pop.example/", 0),
+            target(10, "http://pop.example/"),
+            { gone: [10] },
+            { reason: "gone", removed: [], reports: [], waited: false },
+        ],
+        [
+            "a window without a source page is not touched",
+            () => {},
+            { sourceTabId: -1, tabId: 10, url: "http://pop.example/" },
+            {},
+            { reason: "no-source", removed: [], reports: [], waited: false },
+        ],
     ];
     for (const [name, prepare, details, options, expected] of cases) {
         test(name, async () => {
             const w = world(options);
             prepare(w);
             const reason = await w.guard.onNavigationTarget(details);
-            assert.deepEqual({ reason, removed: w.removed, reports: w.reports, waited: w.sleeps.length > 0 },
-                expected);
-            if (expected.waited)
-                assert.deepEqual(w.sleeps, [LATE_EVIDENCE_MS]);
+            assert.deepEqual(
+                { reason, removed: w.removed, reports: w.reports, waited: w.sleeps.length > 0 },
+                expected,
+            );
+            if (expected.waited) assert.deepEqual(w.sleeps, [LATE_EVIDENCE_MS]);
         });
     }
 
@@ -113,8 +161,7 @@ describe("popup guard", () => {
         let calls = 0;
         w.book.classify = (...args) => {
             calls += 1;
-            if (calls === 2)
-                w.book.noteLink(1, "click", "http://a.example/", w.clock);
+            if (calls === 2) w.book.noteLink(1, "click", "http://a.example/", w.clock);
             return original(...args);
         };
         assert.equal(await w.guard.onNavigationTarget(target(10, "http://a.example/")), "user-link");
@@ -123,12 +170,13 @@ describe("popup guard", () => {
 
     test("reports leave in the order the windows were announced", async () => {
         const w = world();
-        for (const n of [1, 2, 3])
-            w.book.noteScripted(1, `http://pop.example/${n}`, 0);
+        for (const n of [1, 2, 3]) w.book.noteScripted(1, `http://pop.example/${n}`, 0);
         // The first window's frame look-up is the slowest.
         w.hold(3);
         const first = w.guard.onNavigationTarget(target(10, "http://pop.example/1", { sourceFrameId: 3 }));
-        const others = [2, 3].map((n) => w.guard.onNavigationTarget(target(10 + n, `http://pop.example/${n}`)));
+        const others = [2, 3].map((n) =>
+            w.guard.onNavigationTarget(target(10 + n, `http://pop.example/${n}`)),
+        );
         await Promise.all(others);
         assert.deepEqual(w.removed, [12, 13]);
         assert.deepEqual(w.reports, []);
@@ -163,15 +211,25 @@ describe("opens refused in the page", () => {
     const cases = [
         ["reported as its own address", refusal("http://pop.example/"), "http://pop.example/"],
         ["an about:blank open is reported as the opening page", refusal("about:blank"), OPENER],
-        ["an about:blank open from a frame is reported as that frame", refusal("about:blank", { sourceFrameId: 3 }), FRAME],
-        ["an about:blank open from an unknown frame is reported as the page",
-            refusal("about:blank", { sourceFrameId: 9 }), OPENER],
+        [
+            "an about:blank open from a frame is reported as that frame",
+            refusal("about:blank", { sourceFrameId: 3 }),
+            FRAME,
+        ],
+        [
+            "an about:blank open from an unknown frame is reported as the page",
+            refusal("about:blank", { sourceFrameId: 9 }),
+            OPENER,
+        ],
     ];
     for (const [name, details, expected] of cases) {
         test(name, async () => {
             const w = world();
             assert.equal(await w.guard.onRefused(details), "refused");
-            assert.deepEqual({ removed: w.removed, reports: w.reports }, { removed: [], reports: [expected] });
+            assert.deepEqual(
+                { removed: w.removed, reports: w.reports },
+                { removed: [], reports: [expected] },
+            );
         });
     }
 

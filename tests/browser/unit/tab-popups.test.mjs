@@ -1,7 +1,14 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { MAX_ADDRESS, MAX_LISTED, TabPopups, badgeText, recordKey, siteOf } from "../../../browser/extension/tab-popups.js";
+import {
+    badgeText,
+    MAX_ADDRESS,
+    MAX_LISTED,
+    recordKey,
+    siteOf,
+    TabPopups,
+} from "../../../browser/extension/tab-popups.js";
 
 const PAGE = "http://news.example/article";
 
@@ -22,10 +29,8 @@ function world({ pages = { 1: PAGE, 2: "http://other.example/" } } = {}) {
         },
         async set(items) {
             await tick();
-            if (w.failSet)
-                throw new Error("quota exceeded");
-            for (const [key, value] of Object.entries(items))
-                w.data.set(key, structuredClone(value));
+            if (w.failSet) throw new Error("quota exceeded");
+            for (const [key, value] of Object.entries(items)) w.data.set(key, structuredClone(value));
         },
         async remove(key) {
             await tick();
@@ -34,7 +39,9 @@ function world({ pages = { 1: PAGE, 2: "http://other.example/" } } = {}) {
     };
     w.popups = new TabPopups({
         store: w.store,
-        setBadge: async (tabId, text) => { w.badges.set(tabId, text); },
+        setBadge: async (tabId, text) => {
+            w.badges.set(tabId, text);
+        },
         pageAddress: async (tabId) => pages[tabId] ?? "",
         log: (text) => w.log.push(text),
     });
@@ -43,7 +50,13 @@ function world({ pages = { 1: PAGE, 2: "http://other.example/" } } = {}) {
     return w;
 }
 
-const report = (n, extra = {}) => ({ tabId: 1, url: `http://pop.example/${n}`, time: 1000 + n, blank: false, ...extra });
+const report = (n, extra = {}) => ({
+    tabId: 1,
+    url: `http://pop.example/${n}`,
+    time: 1000 + n,
+    blank: false,
+    ...extra,
+});
 
 describe("a tab's popups", () => {
     test("reports made at once are all counted, in order, with the page they came from", async () => {
@@ -66,7 +79,10 @@ describe("a tab's popups", () => {
         await w.popups.add(report(0));
         await w.popups.add(report(1, { tabId: 2 }));
         await w.popups.add(report(2));
-        assert.deepEqual([w.urls(1), w.urls(2)], [["http://pop.example/0", "http://pop.example/2"], ["http://pop.example/1"]]);
+        assert.deepEqual(
+            [w.urls(1), w.urls(2)],
+            [["http://pop.example/0", "http://pop.example/2"], ["http://pop.example/1"]],
+        );
         assert.deepEqual([w.badges.get(1), w.badges.get(2)], ["2", "1"]);
         assert.equal(w.record(2).page, "http://other.example/");
     });
@@ -102,8 +118,7 @@ describe("a tab's popups", () => {
 
     test("the list keeps the newest; the count goes on", async () => {
         const w = world();
-        for (let n = 0; n < MAX_LISTED + 5; n++)
-            w.popups.add(report(n));
+        for (let n = 0; n < MAX_LISTED + 5; n++) w.popups.add(report(n));
         await w.popups.add(report(MAX_LISTED + 5));
         const { count, popups } = w.record(1);
         assert.equal(count, MAX_LISTED + 6);
@@ -139,7 +154,12 @@ describe("a tab's popups", () => {
 });
 
 describe("the badge's text and the site to allow", () => {
-    for (const [count, text] of [[0, ""], [1, "1"], [999, "999"], [1000, "999+"]]) {
+    for (const [count, text] of [
+        [0, ""],
+        [1, "1"],
+        [999, "999"],
+        [1000, "999+"],
+    ]) {
         test(`${count} popups read "${text}"`, () => assert.equal(badgeText(count), text));
     }
     const sites = [
@@ -152,6 +172,7 @@ describe("the badge's text and the site to allow", () => {
         ["", ""],
     ];
     for (const [page, site] of sites) {
-        test(`the site of ${JSON.stringify(page)} is ${JSON.stringify(site)}`, () => assert.equal(siteOf(page), site));
+        test(`the site of ${JSON.stringify(page)} is ${JSON.stringify(site)}`, () =>
+            assert.equal(siteOf(page), site));
     }
 });
