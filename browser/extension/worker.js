@@ -86,14 +86,28 @@ function answerAllow(id, result) {
 // { type: "history", id, status, today, days, cut, reports }, which goes to the page as it
 // is and is kept nowhere.
 const HISTORY_ANSWER_MS = 10000;
+// A worker that has just woken trusts its new port only 300 ms on: a page that asked meanwhile
+// waits for that rather than being told there is no host.
+const HOST_TRUST_WAIT_MS = 2000;
 const historyWaits = new Map();
-function askHistory() {
+const trustWaits = new Set();
+function hostTrusted(ms) {
     return new Promise((resolve) => {
-        const id = nextRequest++;
-        if (!link.request({ type: "history", id })) {
-            resolve({ status: "no-host" });
-            return;
-        }
+        const done = (up) => {
+            clearTimeout(timer);
+            trustWaits.delete(done);
+            resolve(up);
+        };
+        const timer = setTimeout(() => done(false), ms);
+        trustWaits.add(done);
+    });
+}
+async function askHistory() {
+    const id = nextRequest++;
+    const message = { type: "history", id };
+    if (!link.request(message) && !((await hostTrusted(HOST_TRUST_WAIT_MS)) && link.request(message)))
+        return { status: "no-host" };
+    return new Promise((resolve) => {
         const timer = setTimeout(() => answerHistory(id, { status: "no-answer" }), HISTORY_ANSWER_MS);
         historyWaits.set(id, (answer) => {
             clearTimeout(timer);
@@ -113,6 +127,7 @@ function onReply(message) {
 }
 function onHostState(up) {
     setStatus({ host: up, running: false });
+    if (up) for (const done of [...trustWaits]) done(true);
     if (!up) {
         for (const id of [...allowWaits.keys()]) answerAllow(id, "no-answer");
         for (const id of [...historyWaits.keys()]) answerHistory(id, { status: "no-answer" });
