@@ -33,6 +33,7 @@ const isoDate = (d) => `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getD
 
 // 中文 and 广告 as Log.txt holds them, one character a byte (code page 936: D6D0 CEC4, B9E3 B8E6).
 const CHINESE_SHOWN = "http://news.example/广告/中文";
+const MARKUP = 'http://markup.example/"><img src=x onerror="document.title=1">';
 const CHINESE_LOGGED = "http://news.example/\xB9\xE3\xB8\xE6/\xD6\xD0\xCE\xC4";
 
 // The prepared history, as the days it must count: every day pop.example, every second day
@@ -57,6 +58,11 @@ export function preparedHistory() {
             lines.push(`[10:00:0${i}] killed : http://${site}/${ago}/${i}`);
             if (ago < 30) expected.push({ date: isoDate(day), site, shown: `http://${site}/${ago}/${i}` });
         });
+        if (ago === 2) {
+            // Markup in an address is the page's text, never the history page's markup.
+            lines.push(`[11:00:00] killed : ${MARKUP}`);
+            expected.push({ date: isoDate(day), site: "markup.example", shown: MARKUP });
+        }
         if (ago === 1) {
             lines.push("[23:59:50] killed : http://late.example/night");
             lines.push("[00:00:10] killed : http://late.example/morning");
@@ -114,6 +120,7 @@ export function readHistory(page) {
                 address: item.querySelector(".address").textContent,
             })),
             note: text("note"),
+            markup: document.querySelectorAll("main img, main b").length,
         };
     })()`);
 }
@@ -196,6 +203,13 @@ export const HISTORY_CASES = [
                     assert.deepEqual(found.reports, [
                         { when: `${isoDate(dayBefore(0))} 10:30:00`, address: CHINESE_SHOWN },
                     ]);
+                    await search(history, "onerror");
+                    const markup = await readHistory(history);
+                    assert.deepEqual(
+                        markup.reports.map((r) => r.address),
+                        [MARKUP],
+                    );
+                    assert.equal(markup.markup, 0, "elements made from an address");
                     await search(history, "late.example");
                     assert.deepEqual(
                         (await readHistory(history)).reports.map((r) => r.when),
