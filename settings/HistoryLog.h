@@ -1,4 +1,5 @@
-// Log.txt: every handled report's line, grouped under date headers. Never read back.
+// Log.txt: every handled report's line, grouped under date headers. Velmora never reads it
+// back; the browser's history page does, through HistoryLogReader.
 #pragma once
 
 #include "platform/CString.h"

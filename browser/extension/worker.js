@@ -4,7 +4,7 @@
 // reports it, unless the settings from the control centre keep it open. The pages' content
 // scripts refuse most scripted opens before any window exists; it reports those too. It keeps
 // each tab's refused popups for the toolbar button's badge and panel, and carries the panel's
-// "always allow this site" to the host.
+// "always allow this site" and the history page's request to the host.
 import "./adapter.js";
 import "./decision.js";
 import "./evidence.js";
@@ -82,14 +82,55 @@ function answerAllow(id, result) {
     allowWaits.delete(id);
     done?.(result);
 }
+// The history page's request: the host reads Log.txt and answers
+// { type: "history", id, status, today, days, cut, reports }, which goes to the page as it
+// is and is kept nowhere.
+const HISTORY_ANSWER_MS = 10000;
+// A worker that has just woken trusts its new port only 300 ms on: a page that asked meanwhile
+// waits for that rather than being told there is no host.
+const HOST_TRUST_WAIT_MS = 2000;
+const historyWaits = new Map();
+const trustWaits = new Set();
+function hostTrusted(ms) {
+    return new Promise((resolve) => {
+        const done = (up) => {
+            clearTimeout(timer);
+            trustWaits.delete(done);
+            resolve(up);
+        };
+        const timer = setTimeout(() => done(false), ms);
+        trustWaits.add(done);
+    });
+}
+async function askHistory() {
+    const id = nextRequest++;
+    const message = { type: "history", id };
+    if (!link.request(message) && !((await hostTrusted(HOST_TRUST_WAIT_MS)) && link.request(message)))
+        return { status: "no-host" };
+    return new Promise((resolve) => {
+        const timer = setTimeout(() => answerHistory(id, { status: "no-answer" }), HISTORY_ANSWER_MS);
+        historyWaits.set(id, (answer) => {
+            clearTimeout(timer);
+            resolve(answer);
+        });
+    });
+}
+function answerHistory(id, answer) {
+    const done = historyWaits.get(id);
+    historyWaits.delete(id);
+    done?.(answer);
+}
 function onReply(message) {
     if (message.type === "allowed" && typeof message.result === "string")
         answerAllow(message.id, message.result);
+    if (message.type === "history") answerHistory(message.id, message);
 }
 function onHostState(up) {
     setStatus({ host: up, running: false });
+    if (up) for (const done of [...trustWaits]) done(true);
     if (!up) {
         for (const id of [...allowWaits.keys()]) answerAllow(id, "no-answer");
+        for (const id of [...historyWaits.keys()]) answerHistory(id, { status: "no-answer" });
     }
 }
 
@@ -199,6 +240,11 @@ api.runtime.onMessage.addListener((message, sender, sendResponse) => {
     if (message?.type === "allow-site") {
         if (!fromOwnPage(sender) || typeof message.host !== "string") return undefined;
         allowSite(message.host).then((result) => sendResponse({ result }));
+        return true;
+    }
+    if (message?.type === "history") {
+        if (!fromOwnPage(sender)) return undefined;
+        askHistory().then(sendResponse);
         return true;
     }
     const tabId = sender?.tab?.id;

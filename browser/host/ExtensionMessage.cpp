@@ -15,6 +15,18 @@ bool StringMember(const nlohmann::json& message, const char* name, std::string& 
     return true;
 }
 
+// A request's "id", which its answer carries back: unsigned or a non-negative integer; a
+// fraction or a float is neither.
+bool IdMember(const nlohmann::json& message, std::uint64_t& value) {
+    const auto id = message.find("id");
+    if (id == message.end() || !id->is_number_integer() ||
+        (id->is_number_unsigned() ? id->get<std::uint64_t>() > kMaxId
+                                  : id->get<std::int64_t>() < 0))
+        return false;
+    value = id->get<std::uint64_t>();
+    return true;
+}
+
 } // namespace
 
 bool ExtensionMessage::Parse(const std::string& payload, Message& message, std::string& error) {
@@ -42,18 +54,20 @@ bool ExtensionMessage::Parse(const std::string& payload, Message& message, std::
         }
     } else if (type == "allow") {
         parsed.type = Type::Allow;
-        const auto id = json.find("id");
-        // Unsigned or a non-negative integer; a fraction or a float is neither.
-        if (id == json.end() || !id->is_number_integer() ||
-            (id->is_number_unsigned() ? id->get<std::uint64_t>() > kMaxId
-                                      : id->get<std::int64_t>() < 0)) {
+        if (!IdMember(json, parsed.id)) {
             error = "the allow request has no member \"id\" that is a whole number from 0 "
                     "to 2^53";
             return false;
         }
-        parsed.id = id->get<std::uint64_t>();
         if (!StringMember(json, "host", parsed.host)) {
             error = "the allow request has no string member \"host\"";
+            return false;
+        }
+    } else if (type == "history") {
+        parsed.type = Type::History;
+        if (!IdMember(json, parsed.id)) {
+            error = "the history request has no member \"id\" that is a whole number from 0 "
+                    "to 2^53";
             return false;
         }
     } else {

@@ -4,6 +4,7 @@
 #include "AllowedList.h"
 #include "ExtensionMessage.h"
 #include "FrameWriter.h"
+#include "HistoryRequest.h"
 #include "ReportText.h"
 
 #include "channel/MainWindowTitle.h"
@@ -125,6 +126,11 @@ bool NativeHost::HandleFrame(const std::string& payload) {
     }
     if (message.type == ExtensionMessage::Type::Allow) {
         Allow(message);
+        return true;
+    }
+    if (message.type == ExtensionMessage::Type::History) {
+        // Read beside Velmora, whether it runs or not: Log.txt is all the answer needs.
+        Write(HistoryRequest::Serve(message.id, FrameReader::MaxLength));
         return true;
     }
     std::string text = ReportText::FromUtf8(message.url);

@@ -20,6 +20,7 @@ import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
+import { HISTORY_CASES } from "./history-cases.mjs";
 import { readPanel } from "./panel-driver.mjs";
 import { sleep, until } from "./runner.mjs";
 
@@ -399,5 +400,8 @@ export const CASES = [
         reports: (site, id) => [`${site.b}/popup/${id}/0`],
     },
 ];
+
+// Cases kept in files of their own, played after these.
+CASES.push(...HISTORY_CASES);
 
 export { blockingOn };

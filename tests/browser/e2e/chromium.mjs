@@ -175,6 +175,8 @@ class ChromiumPage {
         const { data } = await this.send("Page.captureScreenshot", {
             format: "png",
             clip: { ...box, scale: 1 },
+            // A page longer than the window is taken whole.
+            captureBeyondViewport: true,
         });
         return Buffer.from(data, "base64");
     }

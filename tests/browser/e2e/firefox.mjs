@@ -186,6 +186,8 @@ class FirefoxPage {
         const { data } = await this.browser.bidi.send("browsingContext.captureScreenshot", {
             context: this.context,
             clip: { type: "box", ...box },
+            // A page longer than the window is taken whole (the box is the body's, unscrolled).
+            origin: "document",
         });
         return Buffer.from(data, "base64");
     }
