@@ -114,19 +114,21 @@ function render() {
             ? `临时放行：按住 ${SUSPEND_KEYS[key]} 键时，网页打开的弹出窗口不拦截。`
             : "";
 
-    // The quickest way to the window the page meant: "打开" gives only its address.
+    const granted = allowanceInForce();
+    // The quickest way to the window the page meant: "打开" gives only its address. It names
+    // the suspend key, so the general hint gives way to it.
     const quick = $("quick");
-    quick.hidden = record.popups.length === 0;
+    quick.hidden = record.popups.length === 0 || granted !== null;
+    $("hint").hidden = record.popups.length > 0;
     const suspend = SUSPEND_KEYS[key];
     quick.textContent = [
         record.popups.some((popup) => popup.blank) ? "网页自己写出的窗口（如打印）无法“打开”。" : "",
-        "“打开”的标签页与网页没有联系，登录、分享这类窗口无法完成。",
+        "“打开”的新标签页与网页没有联系，登录、分享窗口无法完成。",
         suspend
-            ? `要让网页自己打开窗口：点“允许一次”，或按住 ${suspend} 再点一次网页上的按钮。`
-            : "要让网页自己打开窗口：点“允许一次”。",
+            ? `要让网页自己打开它：点“允许一次”后再点一次网页上的按钮，或按住 ${suspend} 再点一次。`
+            : "要让网页自己打开它：点“允许一次”后再点一次网页上的按钮。",
     ].join("");
 
-    const granted = allowanceInForce();
     const said = $("once-result");
     clearTimeout(view.expiry);
     said.className = granted ? "" : "failed";
