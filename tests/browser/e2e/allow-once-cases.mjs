@@ -5,7 +5,7 @@
 // WhiteList.txt; the next click is refused again, and so is another tab's popup meanwhile.
 import assert from "node:assert/strict";
 
-import { SETTLE_MS, sleep, until } from "./runner.mjs";
+import { SETTLE_MS, sleep, until, VELMORA_POLL_MS } from "./runner.mjs";
 
 // The settings every run starts with: Shift suspends (cases.mjs).
 const SUSPEND_KEY = "Shift";
@@ -146,6 +146,9 @@ export const ALLOW_ONCE_CASES = [
         act: async (ctx) => {
             const { id, page, site, driver, velmora } = ctx;
             const listBefore = velmora.allowedFile();
+            // The host looks for Velmora every 200 ms: a report it took before it saw Velmora
+            // gone went into the record, where Velmora's next start clears it unread.
+            await sleep(VELMORA_POLL_MS);
             const since = Date.now();
             await allowOnceInPanel(ctx, {
                 button: "#print",
