@@ -1,8 +1,9 @@
 // The toolbar button's panel: the popups refused on the current tab's page, newest first,
 // each to be opened once as the user's own act or let through once as the page's own window
 // ("允许一次": the page's next popup from that frame's site), and the page's site to be
-// allowed for good in Velmora's allowed list. It shows what the worker keeps (the tab's list and the host's state
-// in the session storage, the settings in the local storage) and follows its changes.
+// allowed for good in Velmora's allowed list. It shows what the worker keeps (the tab's list,
+// the host's state and the tab's "allow once" in the session storage, the settings in the
+// local storage) and follows its changes.
 // `panel.html?tab=ID` shows tab ID's popups, for a panel opened in a tab of its own.
 import "./adapter.js";
 import "./decision.js";
@@ -153,7 +154,7 @@ async function allowOnce(site) {
     }
     if (result !== "granted") {
         said.dataset.failed = "1";
-        said.textContent = "本页已经变了，未能允许一次。";
+        said.textContent = "未能允许一次：本页已经变了，请重新打开此面板。";
         said.hidden = false;
     }
     render();
