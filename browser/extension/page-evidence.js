@@ -7,7 +7,7 @@
 (() => {
     const { api } = globalThis.velmoraAdapter;
     const { normalizeSettings, decide } = globalThis.velmoraDecision;
-    const { EvidenceBook, linkFollowsPress } = globalThis.velmoraEvidence;
+    const { EvidenceBook, linkFollowsPress, siteOf } = globalThis.velmoraEvidence;
     const HELLO = "velmora-hello";
     const READY = "velmora-ready";
     const ASK = "velmora-open";
@@ -31,6 +31,9 @@
     // Until both are here no open is refused in the page; the worker closes what goes by.
     let settings = null;
     let tab = null;
+    // The panel's "allow once" for this tab as the worker told it ({ site, until }), or null.
+    let once = null;
+    let onceHeard = false;
     api.storage.local.get("settings").then(
         (stored) => {
             settings ??= normalizeSettings(stored?.settings);
@@ -63,6 +66,8 @@
                 tab = { page: typeof answer.page === "string" ? answer.page : "" };
                 // What this frame saw itself is newer.
                 if (!keysSeen && answer.modifiers) setModifiers(answer.modifiers);
+                // What the worker told since is newer.
+                if (!onceHeard) once = answer.once ?? null;
             },
             () => {},
         );
@@ -73,7 +78,19 @@
         if (message?.type !== "tab") return;
         if (message.modifiers && message.from !== self) setModifiers(message.modifiers);
         if (typeof message.page === "string" && tab) tab.page = message.page;
+        if ("once" in message) {
+            once = message.once ?? null;
+            onceHeard = true;
+        }
     });
+
+    // The next open of this frame's site goes ahead, once: the worker decides on its window
+    // (and closes it should the allowance have ended meanwhile).
+    function takeOnce() {
+        if (!once || !(Date.now() < once.until) || once.site !== siteOf(document.URL)) return false;
+        once = null;
+        return true;
+    }
 
     function pageAddress() {
         if (window.top === window) return document.URL;
@@ -120,7 +137,7 @@
                 popupUrl: url,
                 openerUrls: [document.URL, pageAddress()],
             });
-            if (verdict.block) {
+            if (verdict.block && !takeOnce()) {
                 event.preventDefault();
                 send({ type: "refused", url, time: Date.now() });
                 return;

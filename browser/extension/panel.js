@@ -1,11 +1,14 @@
 // The toolbar button's panel: the popups refused on the current tab's page, newest first,
-// each to be opened once as the user's own act, and the page's site to be allowed for good in
-// Velmora's allowed list. It shows what the worker keeps (the tab's list and the host's state
-// in the session storage, the settings in the local storage) and follows its changes.
+// each to be opened once as the user's own act or let through once as the page's own window
+// ("允许一次": the page's next popup from that frame's site), and the page's site to be
+// allowed for good in Velmora's allowed list. It shows what the worker keeps (the tab's list,
+// the host's state and the tab's "allow once" in the session storage, the settings in the
+// local storage) and follows its changes.
 // `panel.html?tab=ID` shows tab ID's popups, for a panel opened in a tab of its own.
 import "./adapter.js";
 import "./decision.js";
 import { displayAddress } from "./address-text.js";
+import { ALLOW_ONCE_KEY, ALLOW_ONCE_MS } from "./allow-once.js";
 import { recordKey, siteOf } from "./tab-popups.js";
 
 const { api } = globalThis.velmoraAdapter;
@@ -22,7 +25,13 @@ const ALLOW_RESULTS = {
 };
 
 const $ = (id) => document.getElementById(id);
-const view = { tabId: null, record: null, status: null, settings: null };
+const view = { tabId: null, record: null, status: null, settings: null, allowances: null, expiry: 0 };
+
+// The tab's "allow once" in force ({ site, until }), or null.
+function allowanceInForce() {
+    const allowance = view.allowances?.[view.tabId];
+    return allowance && Date.now() < allowance.until ? allowance : null;
+}
 
 function clockTime(ms) {
     const d = new Date(ms);
@@ -55,7 +64,17 @@ function popupItem(popup) {
     open.addEventListener("click", () => {
         api.tabs.create({ url: popup.url }).catch(() => {});
     });
-    item.append(time, address, open);
+    const once = document.createElement("button");
+    once.type = "button";
+    once.className = "once";
+    const granted = allowanceInForce()?.site === popup.site;
+    once.textContent = granted ? "已允许一次" : "允许一次";
+    once.disabled = granted || !popup.site;
+    once.title = popup.site
+        ? "网页的下一个弹出窗口不拦截，由网页自己打开（保留与网页的联系）"
+        : "这个窗口来自没有网址的框架，无法允许一次";
+    once.addEventListener("click", () => allowOnce(popup.site));
+    item.append(time, address, open, once);
     return item;
 }
 
@@ -95,6 +114,50 @@ function render() {
         key >= 0 && key < SUSPEND_KEYS.length
             ? `临时放行：按住 ${SUSPEND_KEYS[key]} 键时，网页打开的弹出窗口不拦截。`
             : "";
+
+    const granted = allowanceInForce();
+    // The quickest way to the window the page meant: "打开" gives only its address. It names
+    // the suspend key, so the general hint gives way to it.
+    const quick = $("quick");
+    quick.hidden = record.popups.length === 0 || granted !== null;
+    $("hint").hidden = record.popups.length > 0;
+    const suspend = SUSPEND_KEYS[key];
+    quick.textContent = [
+        record.popups.some((popup) => popup.blank) ? "网页自己写出的窗口（如打印）无法“打开”。" : "",
+        "“打开”的新标签页与网页没有联系，登录、分享窗口无法完成。",
+        suspend
+            ? `要让网页自己打开它：点“允许一次”后再点一次网页上的按钮，或按住 ${suspend} 再点一次。`
+            : "要让网页自己打开它：点“允许一次”后再点一次网页上的按钮。",
+    ].join("");
+
+    const said = $("once-result");
+    clearTimeout(view.expiry);
+    said.className = granted ? "" : "failed";
+    if (granted) {
+        // Drawn again as it ends, as nothing is stored then.
+        view.expiry = setTimeout(render, granted.until - Date.now() + 50);
+        said.textContent = `已允许一次：再点一次网页上的按钮（${Math.round(ALLOW_ONCE_MS / 1000)} 秒内，只放行本页下一个弹出窗口）。`;
+        said.hidden = false;
+    } else if (said.dataset.failed !== "1") {
+        said.hidden = true;
+    }
+}
+
+async function allowOnce(site) {
+    const said = $("once-result");
+    said.dataset.failed = "";
+    let result = "gone";
+    try {
+        ({ result } = await api.runtime.sendMessage({ type: "allow-once", tabId: view.tabId, site }));
+    } catch {
+        // The worker went away meanwhile.
+    }
+    if (result !== "granted") {
+        said.dataset.failed = "1";
+        said.textContent = "未能允许一次：本页已经变了，请重新打开此面板。";
+        said.hidden = false;
+    }
+    render();
 }
 
 async function allowSite() {
@@ -127,15 +190,18 @@ async function start() {
     view.tabId = await tabOfPanel();
     const key = recordKey(view.tabId);
     const [session, local] = await Promise.all([
-        api.storage.session.get([key, "status"]),
+        api.storage.session.get([key, "status", ALLOW_ONCE_KEY]),
         api.storage.local.get("settings"),
     ]);
     view.record = session[key] ?? null;
     view.status = session.status ?? null;
+    view.allowances = session[ALLOW_ONCE_KEY] ?? null;
     view.settings = local.settings ?? null;
     api.storage.onChanged.addListener((changes, area) => {
         if (area === "session" && key in changes) view.record = changes[key].newValue ?? null;
         if (area === "session" && "status" in changes) view.status = changes.status.newValue ?? null;
+        if (area === "session" && ALLOW_ONCE_KEY in changes)
+            view.allowances = changes[ALLOW_ONCE_KEY].newValue ?? null;
         if (area === "local" && "settings" in changes) view.settings = changes.settings.newValue ?? null;
         render();
     });

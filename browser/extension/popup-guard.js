@@ -21,6 +21,7 @@ export class PopupGuard {
     #sleep;
     #now;
     #log;
+    #keepOnce;
     #slots = [];
 
     // book: an EvidenceBook; settings() -> Promise of the current settings;
@@ -29,8 +30,20 @@ export class PopupGuard {
     // report({ tabId, frameId, url, time, refused, blank }): hands one report on: the popup's
     // source tab and frame, the address to report, when it was opened (milliseconds since the
     // epoch), whether it was refused in the page (else closed) and whether it was a window the
-    // page writes itself (its address then is the opener's).
-    constructor({ book, settings, frameAddress, removeTab, report, sleep, now, log = () => {} }) {
+    // page writes itself (its address then is the opener's), and `opener`, the opening
+    // frame's address; keepOnce({ tabId, frame }) -> Promise of true when the panel's "allow
+    // once" keeps this window (and is used up by it).
+    constructor({
+        book,
+        settings,
+        frameAddress,
+        removeTab,
+        report,
+        sleep,
+        now,
+        log = () => {},
+        keepOnce = async () => false,
+    }) {
         this.#book = book;
         this.#settings = settings;
         this.#frameAddress = frameAddress;
@@ -39,6 +52,7 @@ export class PopupGuard {
         this.#sleep = sleep;
         this.#now = now;
         this.#log = log;
+        this.#keepOnce = keepOnce;
     }
 
     // details: the navigation-target event's { sourceTabId, sourceFrameId, tabId, url,
@@ -63,6 +77,7 @@ export class PopupGuard {
                     time,
                     refused: true,
                     blank: isBlankAddress(url),
+                    opener: openers.frame,
                 },
             })),
         );
@@ -94,7 +109,10 @@ export class PopupGuard {
             this.#frameAddress(tabId, frameId),
             frameId ? this.#frameAddress(tabId, 0) : Promise.resolve(""),
         ]);
-        return [frame, page].filter((address) => address);
+        const openers = [frame, page].filter((address) => address);
+        // The frame's own address, never the page's in its place: an allowance is the frame's.
+        openers.frame = frame;
+        return openers;
     }
 
     async #handle({ sourceTabId, sourceFrameId = 0, tabId, url, timeStamp }) {
@@ -116,6 +134,8 @@ export class PopupGuard {
             openerUrls: openers,
         });
         if (!verdict.block) return { reason: verdict.reason, report: null };
+        if (await this.#keepOnce({ tabId: sourceTabId, frame: openers.frame }))
+            return { reason: "allowed-once", report: null };
         try {
             await this.#removeTab(tabId);
         } catch (error) {
@@ -132,6 +152,7 @@ export class PopupGuard {
                 time: timeStamp,
                 refused: false,
                 blank: isBlankAddress(url),
+                opener: openers.frame,
             },
         };
     }

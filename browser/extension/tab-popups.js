@@ -2,6 +2,9 @@
 // its panel. Each tab's list lives in the browser's session storage, which outlives a
 // sleeping background worker and goes with the browser; the badge is the browser's own
 // per-tab text. A new page in the tab starts both afresh.
+import "./evidence.js";
+
+const { siteOf: frameSiteOf } = globalThis.velmoraEvidence;
 
 // Kept per page, the newest; the badge goes on counting past it.
 export const MAX_LISTED = 100;
@@ -45,8 +48,9 @@ export class TabPopups {
         return this.#chain;
     }
 
-    // One report as the popup guard hands it on: { tabId, url, time, blank }.
-    add({ tabId, url, time, blank = false }) {
+    // One report as the popup guard hands it on: { tabId, url, time, blank, opener }. Each
+    // popup keeps its opening frame's site, the scope of the panel's "allow once".
+    add({ tabId, url, time, blank = false, opener = "" }) {
         if (typeof tabId !== "number" || tabId < 0) return this.#chain;
         return this.#then(async () => {
             if (time < (this.#pageSince.get(tabId) ?? -Infinity)) return;
@@ -55,7 +59,13 @@ export class TabPopups {
             const record = stored?.[key] ?? { page: "", count: 0, popups: [] };
             const text = String(url ?? "");
             const cut = text.length > MAX_ADDRESS;
-            record.popups.push({ url: cut ? text.slice(0, MAX_ADDRESS) : text, time, blank, cut });
+            record.popups.push({
+                url: cut ? text.slice(0, MAX_ADDRESS) : text,
+                time,
+                blank,
+                cut,
+                site: frameSiteOf(opener),
+            });
             if (record.popups.length > MAX_LISTED) record.popups.splice(0, record.popups.length - MAX_LISTED);
             record.count += 1;
             record.page = (await this.#pageAddress(tabId)) || record.page;
@@ -71,6 +81,17 @@ export class TabPopups {
             await this.#store.remove(recordKey(tabId));
             await this.#setBadge(tabId, "");
         });
+    }
+
+    // The tab's record as it is once the changes asked for so far are made (null when it
+    // has none): a page that changed before this was asked has no record left.
+    record(tabId) {
+        const key = recordKey(tabId);
+        const read = this.#chain.then(() => this.#store.get(key)).then((stored) => stored?.[key] ?? null);
+        this.#chain = read.catch((error) =>
+            this.#log(`cannot read the tab's popups: ${error?.message ?? error}`),
+        );
+        return read;
     }
 
     tabClosed(tabId) {

@@ -3,9 +3,11 @@
 // the page's evidence whether a user's click on a link opened it, and otherwise closes it and
 // reports it, unless the settings from the control centre keep it open. The pages' content
 // scripts refuse most scripted opens before any window exists; it reports those too. It keeps
-// each tab's refused popups for the toolbar button's badge and panel, and carries the panel's
-// "always allow this site" and the history page's request to the host.
+// each tab's refused popups for the toolbar button's badge and panel, carries the panel's
+// "always allow this site" and the history page's request to the host and keeps the panel's
+// "allow once" itself.
 import "./adapter.js";
+import { AllowOnce } from "./allow-once.js";
 import "./decision.js";
 import "./evidence.js";
 import { HostLink } from "./host-link.js";
@@ -183,7 +185,9 @@ function notePageAddress(details) {
 }
 api.webNavigation.onCommitted.addListener(noteFrame);
 api.webNavigation.onCommitted.addListener(({ tabId, frameId, timeStamp }) => {
-    if (frameId === 0) tabPopups.pageChanged(tabId, timeStamp);
+    if (frameId !== 0) return;
+    tabPopups.pageChanged(tabId, timeStamp);
+    allowOnce.pageChanged(tabId);
 });
 api.webNavigation.onHistoryStateUpdated.addListener(notePageAddress);
 api.webNavigation.onReferenceFragmentUpdated.addListener(notePageAddress);
@@ -208,6 +212,22 @@ const tabPopups = new TabPopups({
 });
 api.action.setBadgeBackgroundColor({ color: "#c62828" }).catch(() => {});
 
+// The panel's "allow once", kept here and told to the tab's frames, so that it works with no
+// host and no Velmora at all.
+const allowOnce = new AllowOnce({
+    store: api.storage.session,
+    now: () => Date.now(),
+    tell: (tabId, allowance) => tellTab(tabId, { once: allowance }),
+    log: (text) => console.warn(`velmora: ${text}`),
+});
+// Only for a site whose popup the tab's current page had refused.
+async function allowOnceFor(tabId, site) {
+    const epoch = allowOnce.epoch(tabId);
+    const record = await tabPopups.record(tabId);
+    if (!record?.popups.some((popup) => popup.site === site)) return "gone";
+    return (await allowOnce.grant({ tabId, page: record.page, site, epoch })) ? "granted" : "gone";
+}
+
 const guard = new PopupGuard({
     book,
     settings: () => settingsLoaded.then(() => settings),
@@ -221,6 +241,7 @@ const guard = new PopupGuard({
     sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
     now: () => performance.now(),
     log: (text) => console.info(`velmora: ${text}`),
+    keepOnce: (popup) => allowOnce.take(popup),
 });
 
 api.webNavigation.onCreatedNavigationTarget.addListener((details) => {
@@ -247,13 +268,24 @@ api.runtime.onMessage.addListener((message, sender, sendResponse) => {
         askHistory().then(sendResponse);
         return true;
     }
+    if (message?.type === "allow-once") {
+        if (!fromOwnPage(sender) || typeof message.tabId !== "number" || typeof message.site !== "string")
+            return undefined;
+        allowOnceFor(message.tabId, message.site).then(
+            (result) => sendResponse({ result }),
+            () => sendResponse({ result: "gone" }),
+        );
+        return true;
+    }
     const tabId = sender?.tab?.id;
     if (typeof tabId !== "number" || !message || typeof message !== "object") return undefined;
     const now = performance.now();
     switch (message.type) {
         case "hello":
             // A frame starting: what it needs for verdicts of its own.
-            frameAddress(tabId, 0).then((page) => sendResponse({ page, modifiers: book.modifiers(tabId) }));
+            Promise.all([frameAddress(tabId, 0), allowOnce.current(tabId)]).then(([page, once]) =>
+                sendResponse({ page, modifiers: book.modifiers(tabId), once }),
+            );
             return true;
         case "refused":
             guard.onRefused({
@@ -282,6 +314,7 @@ api.runtime.onMessage.addListener((message, sender, sendResponse) => {
 api.tabs.onRemoved.addListener((tabId) => {
     book.forgetTab(tabId);
     tabPopups.tabClosed(tabId);
+    allowOnce.tabClosed(tabId);
     for (const key of frameAddresses.keys()) {
         if (key.startsWith(`${tabId}/`)) frameAddresses.delete(key);
     }

@@ -20,6 +20,7 @@ import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
+import { ALLOW_ONCE_CASES } from "./allow-once-cases.mjs";
 import { HISTORY_CASES } from "./history-cases.mjs";
 import { readPanel } from "./panel-driver.mjs";
 import { sleep, until } from "./runner.mjs";
@@ -399,6 +400,7 @@ export const CASES = [
         popups: ["refused", { fate: "open", url: (site, id) => `${site.b}/popup/${id}/1` }],
         reports: (site, id) => [`${site.b}/popup/${id}/0`],
     },
+    ...ALLOW_ONCE_CASES,
 ];
 
 // Cases kept in files of their own, played after these.

@@ -2,6 +2,8 @@
 // another port (for the cross-origin frame).
 import http from "node:http";
 
+import { allowOncePage } from "./allow-once-pages.mjs";
+
 const STYLE =
     "<style>body{margin:0;font:14px sans-serif} .c{display:block;width:320px;height:36px;margin:0 0 4px;padding:0;box-sizing:border-box}</style>";
 
@@ -189,6 +191,11 @@ export class Site {
             case "/frame.html":
                 body = page(`<button style="width:100%;height:110px" id=popup
  onclick="window.open('/popup/${encodeURIComponent(id)}/0')">popup from a frame</button>`);
+                break;
+            case "/signin.html":
+            case "/provider.html":
+            case "/print.html":
+                body = page(allowOncePage(url.pathname, id));
                 break;
             default:
                 body = page(`<p>${url.pathname.replace(/[<>&]/g, "")}</p>`);

@@ -173,9 +173,9 @@ function frame({ url = PAGE, top = url } = {}) {
         fire(type, event) {
             for (const fn of listeners.get(type) ?? []) fn(event);
         },
-        async ready({ settings = ON, page = top, modifiers } = {}) {
+        async ready({ settings = ON, page = top, modifiers, once } = {}) {
             answerStorage({ settings });
-            answerHello({ page, modifiers });
+            answerHello({ page, modifiers, once });
             await hello;
             await storage;
             await new Promise((resolve) => setImmediate(resolve));
@@ -599,6 +599,61 @@ describe("the verdict on a script's open, before any window exists", () => {
         assert.deepEqual([first.taken, second.taken], [true, false]);
         assert.equal(second.channel.listener, null);
         await f.ready();
+        assert.equal(f.ask(AD), true);
+    });
+});
+
+describe("the panel's allow once, in the frame", () => {
+    const allowance = (site = "news.example", until = Date.now() + 60000) => ({ page: PAGE, site, until });
+    const told = (once) => (f) => f.fromWorker({ type: "tab", once });
+    // [name, frame options, ready options, prepare(f), refused: the first open, the second]
+    const cases = [
+        ["told by the worker: the next open goes ahead, once", {}, {}, told(allowance()), [false, true]],
+        ["had with the worker's answer to the greeting", {}, { once: allowance() }, () => {}, [false, true]],
+        [
+            "a frame of another site of the page",
+            { url: "http://frames.example/ad", top: PAGE },
+            {},
+            told(allowance()),
+            [true, true],
+        ],
+        [
+            "another frame of the allowed site",
+            { url: "http://login.news.example/button", top: PAGE },
+            {},
+            told(allowance()),
+            [false, true],
+        ],
+        [
+            "ended by the worker",
+            {},
+            {},
+            (f) => {
+                told(allowance())(f);
+                told(null)(f);
+            },
+            [true, true],
+        ],
+        ["run out", {}, { once: allowance("news.example", Date.now() - 1) }, () => {}, [true, true]],
+        ["the worker's word since the greeting", {}, { once: allowance() }, told(null), [true, true]],
+    ];
+    for (const [name, options, readiness, prepare, expected] of cases) {
+        test(name, async () => {
+            const f = frame(options);
+            f.offer();
+            await f.ready(readiness);
+            prepare(f);
+            assert.deepEqual([f.ask(AD), f.ask(AD)], expected);
+            // An open let through is marked, so that the worker decides on its window at once.
+            assert.equal(marks(f).length, expected.filter((refused) => !refused).length);
+        });
+    }
+
+    test("a greeting answered after the worker's word does not bring an ended allowance back", async () => {
+        const f = frame();
+        f.offer();
+        told(null)(f);
+        await f.ready({ once: allowance() });
         assert.equal(f.ask(AD), true);
     });
 });

@@ -199,10 +199,104 @@ describe("popup guard", () => {
         w.book.noteScripted(1, "about:blank", 0);
         await w.guard.onNavigationTarget(target(10, "about:blank", { sourceFrameId: 3 }));
         await w.guard.onRefused(refusal("http://pop.example/"));
+        await w.guard.onRefused(refusal("http://pop.example/", { sourceFrameId: 9 }));
         assert.deepEqual(w.records, [
-            { tabId: 1, frameId: 3, url: FRAME, time: 5000, refused: false, blank: true },
-            { tabId: 1, frameId: 0, url: "http://pop.example/", time: 6000, refused: true, blank: false },
+            { tabId: 1, frameId: 3, url: FRAME, time: 5000, refused: false, blank: true, opener: FRAME },
+            {
+                tabId: 1,
+                frameId: 0,
+                url: "http://pop.example/",
+                time: 6000,
+                refused: true,
+                blank: false,
+                opener: OPENER,
+            },
+            // A frame the worker knows no address of has no opener of its own: not the page's.
+            {
+                tabId: 1,
+                frameId: 9,
+                url: "http://pop.example/",
+                time: 6000,
+                refused: true,
+                blank: false,
+                opener: "",
+            },
         ]);
+    });
+});
+
+describe("the panel's allow once", () => {
+    // A guard whose allowance keeps the next window its check accepts, and records each ask.
+    function allowing(options, accept = () => true) {
+        const w = world(options);
+        w.asked = [];
+        w.left = 1;
+        w.guard = new PopupGuard({
+            book: w.book,
+            settings: async () => options?.settings ?? ON,
+            frameAddress: async (_tabId, frameId) => ({ 0: OPENER, 3: FRAME })[frameId] ?? "",
+            removeTab: async (tabId) => {
+                w.removed.push(tabId);
+            },
+            report: (popup) => w.reports.push(popup.url),
+            sleep: async () => {},
+            now: () => 0,
+            keepOnce: async (popup) => {
+                w.asked.push(popup);
+                if (w.left === 0 || !accept(popup)) return false;
+                w.left -= 1;
+                return true;
+            },
+        });
+        return w;
+    }
+
+    test("it keeps the window the decision would close, unreported, and is asked with the opening frame", async () => {
+        const w = allowing();
+        w.book.noteScripted(1, "http://pop.example/1", 0);
+        w.book.noteScripted(1, "http://pop.example/2", 0);
+        const reasons = [
+            await w.guard.onNavigationTarget(target(10, "http://pop.example/1", { sourceFrameId: 3 })),
+            await w.guard.onNavigationTarget(target(11, "http://pop.example/2")),
+        ];
+        assert.deepEqual(reasons, ["allowed-once", "popup"]);
+        assert.deepEqual(w.removed, [11]);
+        assert.deepEqual(w.reports, ["http://pop.example/2"]);
+        assert.deepEqual(w.asked, [
+            { tabId: 1, frame: FRAME },
+            { tabId: 1, frame: OPENER },
+        ]);
+    });
+
+    test("a frame of unknown address is asked about as such, never as the page", async () => {
+        const w = allowing(undefined, (popup) => popup.frame === OPENER);
+        w.book.noteScripted(1, "http://pop.example/", 0);
+        assert.equal(
+            await w.guard.onNavigationTarget(target(10, "http://pop.example/", { sourceFrameId: 9 })),
+            "popup",
+        );
+        assert.deepEqual(w.asked, [{ tabId: 1, frame: "" }]);
+    });
+
+    // Windows that stay open anyway do not use it up.
+    const kept = [
+        ["a user's link", (w) => w.book.noteLink(1, "click", "http://a.example/", 0), {}, "user-link"],
+        ["blocking off", () => {}, { settings: { ...ON, disabled: 1 } }, "disabled"],
+        ["an allowed address", () => {}, { settings: { ...ON, allowed: ["a.example"] } }, "allowed"],
+    ];
+    for (const [name, prepare, options, reason] of kept) {
+        test(`${name} does not use it up`, async () => {
+            const w = allowing(options);
+            prepare(w);
+            assert.equal(await w.guard.onNavigationTarget(target(10, "http://a.example/")), reason);
+            assert.deepEqual([w.asked, w.left], [[], 1]);
+        });
+    }
+
+    test("an open refused in the page does not ask for it", async () => {
+        const w = allowing();
+        await w.guard.onRefused(refusal("http://pop.example/"));
+        assert.deepEqual([w.asked, w.reports], [[], ["http://pop.example/"]]);
     });
 });
 

@@ -61,14 +61,21 @@ const report = (n, extra = {}) => ({
 describe("a tab's popups", () => {
     test("reports made at once are all counted, in order, with the page they came from", async () => {
         const w = world();
-        await Promise.all([report(0), report(1), report(2, { blank: true })].map((r) => w.popups.add(r)));
+        await Promise.all(
+            [
+                report(0, { opener: PAGE }),
+                report(1, { opener: "http://www.ads.example/frame" }),
+                report(2, { blank: true }),
+            ].map((r) => w.popups.add(r)),
+        );
+        // Each with its opening frame's site, "" where the frame had no address.
         assert.deepEqual(w.record(1), {
             page: PAGE,
             count: 3,
             popups: [
-                { url: "http://pop.example/0", time: 1000, blank: false, cut: false },
-                { url: "http://pop.example/1", time: 1001, blank: false, cut: false },
-                { url: "http://pop.example/2", time: 1002, blank: true, cut: false },
+                { url: "http://pop.example/0", time: 1000, blank: false, cut: false, site: "news.example" },
+                { url: "http://pop.example/1", time: 1001, blank: false, cut: false, site: "ads.example" },
+                { url: "http://pop.example/2", time: 1002, blank: true, cut: false, site: "" },
             ],
         });
         assert.equal(w.badges.get(1), "3");
@@ -99,6 +106,20 @@ describe("a tab's popups", () => {
         await w.popups.add(report(3, { time: 1501 }));
         assert.deepEqual(w.urls(1), ["http://pop.example/3"]);
         assert.equal(w.badges.get(1), "1");
+    });
+
+    test("the record read for the panel's allow once comes after the changes asked for before it", async () => {
+        const w = world();
+        await w.popups.add(report(0, { opener: PAGE }));
+        const before = w.popups.record(1);
+        w.popups.pageChanged(1, 1500);
+        const after = w.popups.record(1);
+        assert.deepEqual(
+            (await before).popups.map((p) => p.url),
+            ["http://pop.example/0"],
+        );
+        // A grant that raced the new page finds no popup to allow.
+        assert.equal(await after, null);
     });
 
     test("a new page in another tab leaves this one's alone", async () => {
