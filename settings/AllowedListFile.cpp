@@ -44,7 +44,7 @@ bool AllowedListFile::Read(LPCSTR path, std::vector<CString>& lines) {
 }
 
 AllowedListFile::ReadResult AllowedListFile::Load(LPCSTR path, std::vector<CString>& lines,
-                                                  Hold hold) {
+                                                  Hold hold, int maxLines) {
     if (!path || !*path)
         return ReadResult::Missing;
     CStdioFile file;
@@ -57,7 +57,7 @@ AllowedListFile::ReadResult AllowedListFile::Load(LPCSTR path, std::vector<CStri
 
     std::vector<CString> loaded;
     CString line;
-    while (static_cast<int>(loaded.size()) < MaxLines && file.ReadString(line))
+    while ((maxLines < 0 || static_cast<int>(loaded.size()) < maxLines) && file.ReadString(line))
         loaded.push_back(line);
     lines = std::move(loaded);
     return ReadResult::Loaded;
@@ -85,7 +85,7 @@ bool AllowedListFile::Update(LPCSTR path,
         return false;
     // Unlocked: the program's own exclusive read must never fail on account of a writer.
     std::vector<CString> lines;
-    if (Load(path, lines, Hold::Unlocked) == ReadResult::Unreadable)
+    if (Load(path, lines, Hold::Unlocked, -1) == ReadResult::Unreadable)
         return false;
     return change(lines) && Write(path, lines);
 }
@@ -93,7 +93,9 @@ bool AllowedListFile::Update(LPCSTR path,
 AllowedListFile::AddResult AllowedListFile::Add(LPCSTR path, const CString& entry) {
     AddResult result = AddResult::Failed;
     const bool written = Update(path, [&](std::vector<CString>& lines) {
-        if (std::any_of(lines.begin(), lines.end(),
+        // Only the loaded lines count: an entry past them allows nothing.
+        const auto loaded = lines.begin() + std::min<std::ptrdiff_t>(lines.size(), MaxLines);
+        if (std::any_of(lines.begin(), loaded,
                         [&](const CString& line) { return SameEntry(line.str(), entry.str()); }))
             result = AddResult::Present;
         else if (static_cast<int>(lines.size()) >= MaxLines)

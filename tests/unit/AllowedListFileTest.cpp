@@ -348,6 +348,22 @@ TEST(AllowedListFileTest, AddFailsAndWritesNothingWhenTheFileCannotBeRead) {
     EXPECT_TRUE(std::filesystem::is_directory(ListPath()));
 }
 
+// A writer sees the lines past the loader's limit too, so that one that changes the first
+// lines writes the rest back as they were.
+TEST(AllowedListFileTest, UpdateHandsOverEveryLineOfTheFile) {
+    ASSERT_TRUE(testenv::WriteFile(ListPath(), Joined(Numbered(120), "\r\n")));
+    std::vector<std::string> seen;
+    ASSERT_TRUE(AllowedListFile::Update(ListPath().c_str(), [&](std::vector<CString>& lines) {
+        seen = Strings(lines);
+        lines.front() = CString("changed.example");
+        return true;
+    }));
+    EXPECT_EQ(seen, Numbered(120));
+    std::vector<std::string> written = Numbered(120);
+    written.front() = "changed.example";
+    EXPECT_EQ(testenv::ReadFile(ListPath()), Joined(written, "\r\n"));
+}
+
 // The other program in the middle of its save all along: the add waits, gives up, and leaves
 // the file alone rather than write beside it.
 TEST(AllowedListFileTest, AddWaitsForTheOtherWriterAndFailsWhenItKeepsTheLock) {
