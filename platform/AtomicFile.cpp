@@ -68,7 +68,8 @@ bool AtomicFile::Replace(const std::string& path, const std::string& content, un
         return false;
 
     struct stat existing;
-    bool keepMode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    // A link under the name is replaced, not written through: its target's mode is not ours.
+    bool keepMode = ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
 
     std::string temporary;
     int fd = -1;

@@ -51,7 +51,7 @@ AllowedListFile::ReadResult AllowedListFile::Load(LPCSTR path, std::vector<CStri
     bool notFound = false;
     if (!file.Open(path,
                    CFile::modeRead | CFile::typeText | CFile::shareExclusive |
-                       CFile::osRegularFileOnly | (hold == Hold::Unlocked ? CFile::osNoLock : 0),
+                       CFile::osOwnRegularFileOnly | (hold == Hold::Unlocked ? CFile::osNoLock : 0),
                    &notFound))
         return notFound ? ReadResult::Missing : ReadResult::Unreadable;
 

@@ -24,7 +24,8 @@ public:
     // file whole, by rename.
     enum class Hold { Exclusive, Unlocked };
     // As Read, telling a missing file from one that exists but could not be read (held by
-    // another opener, no permission, not a regular file). `maxLines` below 0 reads them all.
+    // another opener, no permission, not a regular file of the user's own, a link, which is
+    // never followed). `maxLines` below 0 reads them all.
     static ReadResult Load(LPCSTR path, std::vector<CString>& lines, Hold hold = Hold::Exclusive,
                            int maxLines = MaxLines);
     // Writes every line, however many, each followed by CR LF. The old file is replaced
