@@ -76,13 +76,18 @@ bool AllowedListFile::Write(LPCSTR path, const std::vector<CString>& lines) {
     return AtomicFile::Replace(path, content, 0600);
 }
 
-bool AllowedListFile::Update(LPCSTR path,
-                             const std::function<bool(std::vector<CString>&)>& change) {
+bool AllowedListFile::Update(LPCSTR path, const std::function<bool(std::vector<CString>&)>& change,
+                             unsigned lockWaitMs, bool* busy) {
+    if (busy)
+        *busy = false;
     if (!path || !*path)
         return false;
-    const DirectoryLock lock(FolderOf(path), LockWaitMs);
-    if (!lock.Held())
+    const DirectoryLock lock(FolderOf(path), lockWaitMs);
+    if (!lock.Held()) {
+        if (busy)
+            *busy = lock.Busy();
         return false;
+    }
     // Unlocked: the program's own exclusive read must never fail on account of a writer.
     std::vector<CString> lines;
     if (Load(path, lines, Hold::Unlocked, -1) == ReadResult::Unreadable)
@@ -90,9 +95,10 @@ bool AllowedListFile::Update(LPCSTR path,
     return change(lines) && Write(path, lines);
 }
 
-AllowedListFile::AddResult AllowedListFile::Add(LPCSTR path, const CString& entry) {
+AllowedListFile::AddResult AllowedListFile::Add(LPCSTR path, const CString& entry,
+                                                unsigned lockWaitMs) {
     AddResult result = AddResult::Failed;
-    const bool written = Update(path, [&](std::vector<CString>& lines) {
+    const auto addTo = [&](std::vector<CString>& lines) {
         // Only the loaded lines count: an entry past them allows nothing.
         const auto loaded = lines.begin() + std::min<std::ptrdiff_t>(lines.size(), MaxLines);
         if (std::any_of(lines.begin(), loaded,
@@ -103,6 +109,9 @@ AllowedListFile::AddResult AllowedListFile::Add(LPCSTR path, const CString& entr
         else
             lines.push_back(entry);
         return result == AddResult::Failed;
-    });
-    return written ? AddResult::Added : result;
+    };
+    bool busy = false;
+    if (Update(path, addTo, lockWaitMs, &busy))
+        return AddResult::Added;
+    return busy ? AddResult::Busy : result;
 }

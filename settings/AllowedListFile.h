@@ -40,12 +40,15 @@ public:
     // leaves them alone keeps them (none for a missing file), and edits them; when it
     // returns true they are written as Write does. False when the lock could not be had, the
     // file could not be read, `change` declined, or the write failed: the file is then as it
-    // was.
-    static bool Update(LPCSTR path, const std::function<bool(std::vector<CString>&)>& change);
+    // was. `lockWaitMs` is the wait for the lock; `busy`, when given, tells whether it was
+    // another holder that kept it.
+    static bool Update(LPCSTR path, const std::function<bool(std::vector<CString>&)>& change,
+                       unsigned lockWaitMs = LockWaitMs, bool* busy = nullptr);
 
-    enum class AddResult { Added, Present, Full, Failed };
+    enum class AddResult { Added, Present, Full, Failed, Busy };
     // `entry` as a new last line, through Update: Present when one of the lines the loader
     // takes already holds it (its ASCII letters in either case, blanks around it ignored), Full
-    // when the loader's MaxLines are taken, Failed when Update fails.
-    static AddResult Add(LPCSTR path, const CString& entry);
+    // when the loader's MaxLines are taken, Busy when another writer kept the lock for all of
+    // `lockWaitMs`, Failed when Update fails otherwise.
+    static AddResult Add(LPCSTR path, const CString& entry, unsigned lockWaitMs = LockWaitMs);
 };

@@ -345,7 +345,9 @@ TEST_F(HostProcessTest, AllowRequestsAreAnsweredAndTheNewListFollows) {
         return reply.value("result", "");
     };
     EXPECT_EQ(answer(1, "New.Example"), "added");
-    message = Settings(*host, 1s); // well before the next look at the file
+    // The host's own look at the file could send it too; HostLoop.TheNewListFollowsAnAllowAtOnce
+    // tells the two apart.
+    message = Settings(*host, 1s);
     ASSERT_TRUE(message.is_object());
     EXPECT_EQ(message.at("allowed").get<Lines>(), (Lines{"kept.example", "new.example"}));
 

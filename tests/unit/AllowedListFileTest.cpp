@@ -371,7 +371,7 @@ TEST(AllowedListFileTest, AddWaitsForTheOtherWriterAndFailsWhenItKeepsTheLock) {
     ChildHoldingDirectory other(testenv::InstallDir());
     ASSERT_TRUE(other.Holding());
     EXPECT_EQ(AllowedListFile::Add(ListPath().c_str(), CString("a.example")),
-              AllowedListFile::AddResult::Failed);
+              AllowedListFile::AddResult::Busy);
     EXPECT_EQ(testenv::ReadFile(ListPath()), "x\r\n");
 }
 
