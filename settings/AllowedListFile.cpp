@@ -88,6 +88,8 @@ bool AllowedListFile::Update(LPCSTR path, const std::function<bool(std::vector<C
             *busy = lock.Busy();
         return false;
     }
+    // No writer is between its write and its rename now: a temporary is a dead one's.
+    AtomicFile::RemoveStaleTemporaries(path);
     // Unlocked: the program's own exclusive read must never fail on account of a writer.
     std::vector<CString> lines;
     if (Load(path, lines, Hold::Unlocked, -1) == ReadResult::Unreadable)

@@ -364,6 +364,22 @@ TEST(AllowedListFileTest, UpdateHandsOverEveryLineOfTheFile) {
     EXPECT_EQ(testenv::ReadFile(ListPath()), Joined(written, "\r\n"));
 }
 
+// A writer killed between its temporary and its rename: the next change of the list removes
+// what it left.
+TEST(AllowedListFileTest, TheNextChangeRemovesADeadWritersTemporary) {
+    ASSERT_TRUE(testenv::WriteFile(ListPath(), "x\r\n"));
+    const pid_t writer = ::fork();
+    if (writer == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    const std::string stale = ListPath() + ".tmp-" + std::to_string(writer) + "-89abcdef";
+    ASSERT_TRUE(testenv::WriteFile(stale, "x\r\nhalf"));
+    EXPECT_EQ(AllowedListFile::Add(ListPath().c_str(), CString("a.example")),
+              AllowedListFile::AddResult::Added);
+    EXPECT_FALSE(testenv::Exists(stale));
+}
+
 // The other program in the middle of its save all along: the add waits, gives up, and leaves
 // the file alone rather than write beside it.
 TEST(AllowedListFileTest, AddWaitsForTheOtherWriterAndFailsWhenItKeepsTheLock) {
