@@ -1,6 +1,7 @@
 #include "StartOptions.h"
 
 #include "platform/DataDirectory.h"
+#include "platform/PrivateDirectory.h"
 #include "platform/Registry.h"
 #include "settings/InstallPath.h"
 
@@ -25,7 +26,8 @@ constexpr char kUsage[] =
     "\n"
     "Files:\n"
     "  data folder       option.ini, WhiteList.txt, Log.txt in the folder registered as\n"
-    "                    \"InstallPath\" (velmora-setup show); velmora never registers it\n"
+    "                    \"InstallPath\" (velmora-setup show); velmora never registers it,\n"
+    "                    and never uses one that another user owns or may write in\n"
     "  registry store    $XDG_CONFIG_HOME/velmora/registry.reg, or $VELMORA_REGISTRY\n"
     "  autostart entry   $XDG_CONFIG_HOME/autostart/velmora.desktop\n"
     "  shared record     Varnel and VarnelMutex in $XDG_RUNTIME_DIR, else in\n"
@@ -48,7 +50,7 @@ constexpr char kUsage[] =
     "  varnel            plays the browser-side component over the shared record\n";
 
 // Whether "InstallPath" has a value at all, usable or not, and how to show it.
-bool IsRegistered(std::string& shown) {
+bool IsRegistered(std::string& shown, std::string& value) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
@@ -64,7 +66,8 @@ bool IsRegistered(std::string& shown) {
     }
     if (rc != ERROR_SUCCESS)
         return false;
-    shown = "\"" + std::string(buffer) + "\"";
+    value = buffer;
+    shown = "\"" + value + "\"";
     return true;
 }
 
@@ -109,7 +112,24 @@ bool StartOptions::NoticeMissingDataFolder(std::FILE* err) {
     if (InstallPath::Read(usable))
         return false;
     std::string registered;
-    if (IsRegistered(registered))
+    std::string value;
+    const bool isRegistered = IsRegistered(registered, value);
+    const PrivateDirectory::Standing standing =
+        isRegistered ? PrivateDirectory::Check(value) : PrivateDirectory::Standing::Unusable;
+    if (standing == PrivateDirectory::Standing::OthersMayWrite) {
+        std::fprintf(err,
+                     "velmora: the registered data folder %s is not used: other users can "
+                     "write in it, so settings and the history log are not kept.\n"
+                     "velmora: to fix it, run: chmod go-w %s\n",
+                     registered.c_str(), ShellWord(value).c_str());
+        return true;
+    }
+    if (standing == PrivateDirectory::Standing::OthersOwn)
+        std::fprintf(err,
+                     "velmora: the registered data folder %s is not used: it belongs to "
+                     "another user, so settings and the history log are not kept.\n",
+                     registered.c_str());
+    else if (isRegistered)
         std::fprintf(err,
                      "velmora: the registered data folder %s is not a folder velmora can "
                      "write to: settings and the history log are not kept.\n",

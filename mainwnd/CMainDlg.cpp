@@ -217,9 +217,29 @@ void CMainDlg::OnOK() {
         CDialog::OnCancel();
         return;
     }
-    SaveSettings();
-    LoadSettings();
-    PutAway();
+    const Saved saved = SaveSettings();
+    // Loading again would put option.ini's old values over the General page's edits.
+    if (saved != Saved::NotTheSettings)
+        LoadSettings();
+    if (saved == Saved::Everything) {
+        ShowSaveNotice(0);
+        PutAway();
+        return;
+    }
+    // The user pressed OK to keep their edits: a window that closed as on success would lose
+    // them at the program's end. It stays, says what was not saved, and the edits stay on the
+    // pages for another OK.
+    ShowSaveNotice(saved == Saved::AllButTheList ? IDS_LIST_NOT_SAVED : IDS_SETTINGS_NOT_SAVED);
+}
+
+void CMainDlg::ShowSaveNotice(UINT id) {
+    CWnd* notice = GetDlgItem(IDC_SAVE_NOTICE);
+    if (!notice)
+        return;
+    CString text;
+    if (id != 0)
+        text.LoadString(id);
+    notice->SetWindowText(text);
 }
 
 void CMainDlg::OnCancel() {

@@ -47,7 +47,10 @@ public:
     void SpeakerBeep();
     void StartIconFlash();
     void LoadSettings();
-    void SaveSettings();
+    // What a save wrote: everything, option.ini but not WhiteList.txt, or not option.ini
+    // (nor, perhaps, the list). The pages keep what was not written.
+    enum class Saved { Everything, AllButTheList, NotTheSettings };
+    Saved SaveSettings();
     void AppendLog(CString line);
     void ShowPage(int page);
 
@@ -98,8 +101,11 @@ private:
     // On a timer of its own, as the file's stamp tells: another program wrote it.
     void LookAtAllowedList();
     // The page to `listFile`, merged under the writers' lock with what another program wrote
-    // since the page took the file; the page then shows what was written.
-    void SaveAllowedList(const CString& listFile, bool sameFile);
+    // since the page took the file; the page then shows what was written. False, with the
+    // page as it was, when nothing could be written.
+    bool SaveAllowedList(const CString& listFile, bool sameFile);
+    // The line beside the buttons: the string `id`, or nothing for 0.
+    void ShowSaveNotice(UINT id);
 
     // The next line written to Log.txt starts with a date header: none has reached the file
     // in this run yet.

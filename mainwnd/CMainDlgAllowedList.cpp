@@ -54,17 +54,23 @@ void CMainDlg::LookAtAllowedList() {
     ReadAllowedList();
 }
 
-void CMainDlg::SaveAllowedList(const CString& listFile, bool sameFile) {
+bool CMainDlg::SaveAllowedList(const CString& listFile, bool sameFile) {
     const std::vector<CString> mine = AllowedPageLines();
     std::vector<CString> saved;
     const bool written = AllowedListFile::Update(listFile, [&](std::vector<CString>& lines) {
         // Another folder's file was never the page's: the page replaces it, as it always did.
+        // The file's lines past those the page took count as the file's own additions, so
+        // they stay, after the page's.
         lines = AllowedListMerge::Merge(sameFile ? m_allowedBase : lines, lines, mine);
         saved = lines;
         return true;
     });
     if (!written)
-        return; // the edits stay unsaved on the page
+        return false; // the edits stay unsaved on the page
+    // The page shows what a load of the file shows.
+    if (static_cast<int>(saved.size()) > AllowedListFile::MaxLines)
+        saved.resize(AllowedListFile::MaxLines);
     m_allowedBase = saved;
     ShowAllowedLines(saved);
+    return true;
 }

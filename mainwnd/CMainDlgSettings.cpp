@@ -72,14 +72,13 @@ void Load(CMainDlg& dialog, const SettingRow& row, const CString& file) {
         Number(dialog, row) = std::atoi(buffer);
 }
 
-void Save(CMainDlg& dialog, const SettingRow& row, const CString& file) {
-    if (row.text) {
-        WritePrivateProfileStringA(row.option.section, row.option.key, dialog.*row.text, file);
-        return;
-    }
+bool Save(CMainDlg& dialog, const SettingRow& row, const CString& file) {
+    if (row.text)
+        return WritePrivateProfileStringA(row.option.section, row.option.key, dialog.*row.text,
+                                          file) != FALSE;
     CString value;
     value.Format("%d", Number(dialog, row));
-    WritePrivateProfileStringA(row.option.section, row.option.key, value, file);
+    return WritePrivateProfileStringA(row.option.section, row.option.key, value, file) != FALSE;
 }
 
 void Show(CMainDlg& dialog, const SettingRow& row, CGeneralPage& page) {
@@ -125,24 +124,31 @@ void CMainDlg::LoadSettings() {
     ReadAllowedList();
 }
 
-void CMainDlg::SaveSettings() {
+CMainDlg::Saved CMainDlg::SaveSettings() {
     // The directory is read afresh, as loading reads it; m_installDir changes only on a load.
     CString installDir;
     if (!InstallPath::Read(installDir))
-        return;
+        return Saved::NotTheSettings;
 
     const CGeneralPage& general = m_tab.General();
     for (const SettingRow& row : kSettings)
         Take(*this, row, general);
 
     const CString file = DataFiles::Options(installDir);
+    bool optionsWritten = true;
     for (const SettingRow& row : kSettings) {
         if (row.then == Then::ApplyRunAtStartup)
             SetRunAtStartup(m_startup);
-        Save(*this, row, file);
+        optionsWritten = Save(*this, row, file) && optionsWritten;
     }
 
     const CString listFile = DataFiles::AllowedList(installDir);
-    if (listFile != m_unreadAllowedList)
-        SaveAllowedList(listFile, installDir == m_installDir);
+    // A file that could not be read is left alone; edits made on the page since are then
+    // not saved.
+    const bool listWritten = listFile != m_unreadAllowedList
+                                 ? SaveAllowedList(listFile, installDir == m_installDir)
+                                 : AllowedPageLines() == m_allowedBase;
+    if (!optionsWritten)
+        return Saved::NotTheSettings;
+    return listWritten ? Saved::Everything : Saved::AllButTheList;
 }

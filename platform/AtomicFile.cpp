@@ -1,9 +1,13 @@
 #include "AtomicFile.h"
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +57,28 @@ bool WriteAll(int fd, const std::string& content) {
     return true;
 }
 
+// The writer's process id in a name TemporaryName made from `base`; 0 for any other name.
+pid_t WriterOf(std::string_view name, std::string_view base) {
+    const std::string_view marker = ".tmp-";
+    if (name.size() <= base.size() + marker.size() || name.substr(0, base.size()) != base ||
+        name.substr(base.size(), marker.size()) != marker)
+        return 0;
+    name.remove_prefix(base.size() + marker.size());
+    const std::string_view::size_type dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || name.size() - dash - 1 != 8)
+        return 0;
+    long pid = 0;
+    for (const char c : name.substr(0, dash)) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    for (const char c : name.substr(dash + 1))
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return 0;
+    return static_cast<pid_t>(pid);
+}
+
 std::string TemporaryName(const std::string& path) {
     static std::mt19937_64 generator{std::random_device{}()};
     char suffix[40];
@@ -68,7 +94,8 @@ bool AtomicFile::Replace(const std::string& path, const std::string& content, un
         return false;
 
     struct stat existing;
-    bool keepMode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    // A link under the name is replaced, not written through: its target's mode is not ours.
+    bool keepMode = ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
 
     std::string temporary;
     int fd = -1;
@@ -105,4 +132,20 @@ bool AtomicFile::Replace(const std::string& path, const std::string& content, un
         ::fsync(directory.Get());
     }
     return true;
+}
+
+void AtomicFile::RemoveStaleTemporaries(const std::string& path) {
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = DirectoryOf(path);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t writer = WriterOf(entry->d_name, base);
+        // Gone for good: no process has that id now.
+        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }

@@ -62,6 +62,8 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, bool* notFound) {
     }
     if (openFlags & modeCreate)
         flags |= O_CREAT;
+    if (openFlags & osOwnRegularFileOnly)
+        flags |= O_NOFOLLOW;
     // O_TRUNC is never given to open(): it would empty a file that another opener holds
     // before the lock below could refuse us. Truncation waits until the lock is ours.
     bool truncate = (openFlags & modeCreate) && !(openFlags & modeNoTruncate);
@@ -79,7 +81,9 @@ BOOL CFile::Open(LPCSTR fileName, UINT openFlags, bool* notFound) {
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode))
         return FALSE;
-    if ((openFlags & osRegularFileOnly) && !S_ISREG(st.st_mode))
+    if ((openFlags & (osRegularFileOnly | osOwnRegularFileOnly)) && !S_ISREG(st.st_mode))
+        return FALSE;
+    if ((openFlags & osOwnRegularFileOnly) && st.st_uid != ::geteuid())
         return FALSE;
     int status = ::fcntl(fd.Get(), F_GETFL);
     if (status < 0 || ::fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0)

@@ -29,6 +29,10 @@ public:
     // An addition of this layer: no lock at all, for a reader beside the file's own program,
     // which must never find the file held on its account. Only for reading.
     static constexpr UINT osNoLock = 0x200000;
+    // An addition of this layer, for the files of the user's data folder: only a regular file
+    // of the effective user, and a symbolic link under the name is refused, not followed
+    // (nor is a file made through it).
+    static constexpr UINT osOwnRegularFileOnly = 0x400000;
 
     enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
 

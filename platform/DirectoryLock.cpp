@@ -19,8 +19,10 @@ DirectoryLock::DirectoryLock(const std::string& directory, unsigned waitMs) {
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
             break;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline) {
+            m_busy = true;
             break;
+        }
         // The holders keep it for a read and a write of a small file.
         struct timespec pause {
             0, 5 * 1000 * 1000

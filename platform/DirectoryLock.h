@@ -17,7 +17,10 @@ public:
 
     // False when the directory could not be opened or another holder kept the lock all along.
     bool Held() const { return m_fd >= 0; }
+    // Not held because another holder kept it, not because the directory could not be opened.
+    bool Busy() const { return m_busy; }
 
 private:
     int m_fd = -1;
+    bool m_busy = false;
 };

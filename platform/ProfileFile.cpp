@@ -66,7 +66,8 @@ ProfileFile ProfileFile::FromText(std::string_view text) {
 ProfileFile::LoadResult ProfileFile::Load(const std::string& fileName, ProfileFile& profile) {
     profile = ProfileFile();
     std::string content;
-    switch (RegularFileText::Read(fileName, content)) {
+    // The settings file lives in the user's data folder, as their own file, never a link.
+    switch (RegularFileText::Read(fileName, content, RegularFileText::Whose::OwnOnly)) {
     case RegularFileText::Result::Missing:
     case RegularFileText::Result::NoDirectory:
         return LoadResult::Missing;

@@ -17,7 +17,8 @@ public:
     enum class LoadResult { Loaded, Missing, Failed };
 
     static ProfileFile FromText(std::string_view text);
-    // Missing: no such file (an empty profile). Failed: it exists but cannot be read.
+    // Missing: no such file (an empty profile). Failed: it exists but cannot be read, is not
+    // a regular file of the user's own, or is a link (never followed).
     static LoadResult Load(const std::string& fileName, ProfileFile& profile);
 
     bool Find(std::string_view section, std::string_view key, std::string& value) const;

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-RegularFileText::Result RegularFileText::Read(const std::string& path, std::string& content) {
+RegularFileText::Result RegularFileText::Read(const std::string& path, std::string& content,
+                                              Whose whose) {
     content.clear();
+    const bool ownOnly = whose == Whose::OwnOnly;
     // O_NONBLOCK: a FIFO under the name must not hold the open until a writer comes.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (ownOnly ? O_NOFOLLOW : 0));
     if (fd < 0) {
         if (errno == ENOENT)
             return Result::Missing;
@@ -16,8 +19,8 @@ RegularFileText::Result RegularFileText::Read(const std::string& path, std::stri
     }
     struct stat st;
     int status = -1;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (status = ::fcntl(fd, F_GETFL)) < 0 ||
-        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (ownOnly && st.st_uid != ::geteuid()) ||
+        (status = ::fcntl(fd, F_GETFL)) < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return Result::Failed;
     }

@@ -18,6 +18,9 @@ constexpr unsigned IDR_HISTORYMENU = 142;
 constexpr unsigned IDR_TOOLBAR_OFF = 134;
 constexpr unsigned IDR_TOOLBAR_ON = 148;
 constexpr unsigned IDS_ABOUTBOX = 101;
+// The main dialog's notice after an OK: option.ini, or only WhiteList.txt, was not written.
+constexpr unsigned IDS_SETTINGS_NOT_SAVED = 150;
+constexpr unsigned IDS_LIST_NOT_SAVED = 151;
 
 // The system-menu entry that opens the About box.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
@@ -42,6 +45,8 @@ constexpr int IDC_ADDRESS = 1017;
 constexpr int IDC_COPY = 1018;
 constexpr int IDC_HISTORY = 1019;
 constexpr int IDC_HELPBUTTON = 1022;
+// The main dialog's line that tells of an OK whose save could not be made.
+constexpr int IDC_SAVE_NOTICE = 1023;
 constexpr int IDC_STATIC = -1;
 
 // Commands.

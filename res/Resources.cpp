@@ -38,6 +38,7 @@ const ControlTemplate kMain[] = {
     {IDOK, ControlKind::DefPushButton, "确定", 133, 225, 50, 14, kTab},
     {IDCANCEL, ControlKind::PushButton, "取消", 198, 225, 50, 14, kTab},
     {IDC_HELPBUTTON, ControlKind::PushButton, "帮助", 262, 225, 50, 14, kTab},
+    {IDC_SAVE_NOTICE, ControlKind::Text, "", 7, 228, 122, 8, kVisible | SS_LEFT | SS_NOPREFIX},
 };
 
 const LPCSTR kHotkeys[] = {"CTRL", "SHIFT", "ALT", ""};
@@ -138,6 +139,8 @@ const ToolbarTemplate kToolbars[] = {
 
 const StringResource kStrings[] = {
     {IDS_ABOUTBOX, "&About Velmora..."},
+    {IDS_SETTINGS_NOT_SAVED, "设置未能保存，修改仍在页面上"},
+    {IDS_LIST_NOT_SAVED, "允许广告未能保存，修改仍在页面上"},
 };
 
 const IconResource kIcons[] = {

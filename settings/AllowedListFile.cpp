@@ -44,20 +44,20 @@ bool AllowedListFile::Read(LPCSTR path, std::vector<CString>& lines) {
 }
 
 AllowedListFile::ReadResult AllowedListFile::Load(LPCSTR path, std::vector<CString>& lines,
-                                                  Hold hold) {
+                                                  Hold hold, int maxLines) {
     if (!path || !*path)
         return ReadResult::Missing;
     CStdioFile file;
     bool notFound = false;
     if (!file.Open(path,
                    CFile::modeRead | CFile::typeText | CFile::shareExclusive |
-                       CFile::osRegularFileOnly | (hold == Hold::Unlocked ? CFile::osNoLock : 0),
+                       CFile::osOwnRegularFileOnly | (hold == Hold::Unlocked ? CFile::osNoLock : 0),
                    &notFound))
         return notFound ? ReadResult::Missing : ReadResult::Unreadable;
 
     std::vector<CString> loaded;
     CString line;
-    while (static_cast<int>(loaded.size()) < MaxLines && file.ReadString(line))
+    while ((maxLines < 0 || static_cast<int>(loaded.size()) < maxLines) && file.ReadString(line))
         loaded.push_back(line);
     lines = std::move(loaded);
     return ReadResult::Loaded;
@@ -76,24 +76,34 @@ bool AllowedListFile::Write(LPCSTR path, const std::vector<CString>& lines) {
     return AtomicFile::Replace(path, content, 0600);
 }
 
-bool AllowedListFile::Update(LPCSTR path,
-                             const std::function<bool(std::vector<CString>&)>& change) {
+bool AllowedListFile::Update(LPCSTR path, const std::function<bool(std::vector<CString>&)>& change,
+                             unsigned lockWaitMs, bool* busy) {
+    if (busy)
+        *busy = false;
     if (!path || !*path)
         return false;
-    const DirectoryLock lock(FolderOf(path), LockWaitMs);
-    if (!lock.Held())
+    const DirectoryLock lock(FolderOf(path), lockWaitMs);
+    if (!lock.Held()) {
+        if (busy)
+            *busy = lock.Busy();
         return false;
+    }
+    // No writer is between its write and its rename now: a temporary is a dead one's.
+    AtomicFile::RemoveStaleTemporaries(path);
     // Unlocked: the program's own exclusive read must never fail on account of a writer.
     std::vector<CString> lines;
-    if (Load(path, lines, Hold::Unlocked) == ReadResult::Unreadable)
+    if (Load(path, lines, Hold::Unlocked, -1) == ReadResult::Unreadable)
         return false;
     return change(lines) && Write(path, lines);
 }
 
-AllowedListFile::AddResult AllowedListFile::Add(LPCSTR path, const CString& entry) {
+AllowedListFile::AddResult AllowedListFile::Add(LPCSTR path, const CString& entry,
+                                                unsigned lockWaitMs) {
     AddResult result = AddResult::Failed;
-    const bool written = Update(path, [&](std::vector<CString>& lines) {
-        if (std::any_of(lines.begin(), lines.end(),
+    const auto addTo = [&](std::vector<CString>& lines) {
+        // Only the loaded lines count: an entry past them allows nothing.
+        const auto loaded = lines.begin() + std::min<std::ptrdiff_t>(lines.size(), MaxLines);
+        if (std::any_of(lines.begin(), loaded,
                         [&](const CString& line) { return SameEntry(line.str(), entry.str()); }))
             result = AddResult::Present;
         else if (static_cast<int>(lines.size()) >= MaxLines)
@@ -101,6 +111,9 @@ AllowedListFile::AddResult AllowedListFile::Add(LPCSTR path, const CString& entr
         else
             lines.push_back(entry);
         return result == AddResult::Failed;
-    });
-    return written ? AddResult::Added : result;
+    };
+    bool busy = false;
+    if (Update(path, addTo, lockWaitMs, &busy))
+        return AddResult::Added;
+    return busy ? AddResult::Busy : result;
 }

@@ -9,9 +9,10 @@
 bool HistoryLog::Append(const CString& directory, const CString& line, bool withDateHeader) {
     const CString path = DataFiles::History(directory);
     // Only a regular file: a FIFO or a device could block the write for ever while the
-    // record's mutex is held.
-    constexpr UINT kFlags =
-        CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary | CFile::osRegularFileOnly;
+    // record's mutex is held. Only our own, never through a link: the lines come from web
+    // pages, and must not land in a file the link was planted to reach.
+    constexpr UINT kFlags = CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary |
+                            CFile::osOwnRegularFileOnly;
     CFile file;
     if (!file.Open(path, kFlags)) {
         // Never truncating: a file that appeared since the first try keeps its history.
@@ -43,6 +44,6 @@ void HistoryLog::Clear(const CString& directory) {
     CFile file;
     if (file.Open(DataFiles::History(directory), CFile::modeCreate | CFile::modeWrite |
                                                      CFile::shareExclusive | CFile::typeBinary |
-                                                     CFile::osRegularFileOnly))
+                                                     CFile::osOwnRegularFileOnly))
         file.Close();
 }

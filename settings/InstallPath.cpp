@@ -1,6 +1,6 @@
 #include "InstallPath.h"
 
-#include "platform/IsWritableDirectory.h"
+#include "platform/PrivateDirectory.h"
 #include "platform/Registry.h"
 
 #include <cstring>
@@ -46,7 +46,9 @@ bool InstallPath::Read(CString& path) {
     // A value stored without its terminator still ends inside the buffer.
     buffer[sizeof buffer - 1] = 0;
     const CString value(reinterpret_cast<const char*>(buffer));
-    if (!IsWritableDirectory(value))
+    // A folder another user owns or may write in would let them read the history and set
+    // the list the browser allows, or link the files to ones of ours.
+    if (PrivateDirectory::Check(value.str()) != PrivateDirectory::Standing::Usable)
         return false;
     path = value;
     return true;

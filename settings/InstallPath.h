@@ -16,8 +16,9 @@ public:
 
     // Reads "InstallPath" under the program's key and returns true with `path` set. False,
     // with `path` untouched, when the key or the value cannot be read, the value does not
-    // fit the buffer, or it names no directory the program could write its files into:
-    // settings are then neither loaded nor saved, rather than half written.
+    // fit the buffer, or it names no directory the program could write its files into, or
+    // one that another user owns or may write in: settings are then neither loaded nor
+    // saved, rather than half written or shared.
     static bool Read(CString& path);
 
     // The value as stored, whatever it names and however long; false when there is none.

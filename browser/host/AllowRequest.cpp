@@ -40,22 +40,40 @@ bool AllowRequest::HostEntry(const std::string& host, std::string& entry) {
     return true;
 }
 
-std::string AllowRequest::Carry(const std::string& host) {
+namespace {
+
+std::string Attempt(const std::string& host, unsigned lockWaitMs, bool mayRetry) {
     std::string entry;
-    CString directory;
-    if (!HostEntry(host, entry) || !InstallPath::Read(directory))
+    if (!AllowRequest::HostEntry(host, entry))
         return "failed";
-    switch (AllowedListFile::Add(DataFiles::AllowedList(directory), CString(entry))) {
+    CString directory;
+    if (!InstallPath::Read(directory)) {
+        std::string stored;
+        return mayRetry && !InstallPath::Stored(stored) ? "" : "failed";
+    }
+    switch (AllowedListFile::Add(DataFiles::AllowedList(directory), CString(entry), lockWaitMs)) {
     case AllowedListFile::AddResult::Added:
         return "added";
     case AllowedListFile::AddResult::Present:
         return "present";
     case AllowedListFile::AddResult::Full:
         return "full";
+    case AllowedListFile::AddResult::Busy:
+        return mayRetry ? "" : "failed";
     case AllowedListFile::AddResult::Failed:
         break;
     }
     return "failed";
+}
+
+} // namespace
+
+std::string AllowRequest::Carry(const std::string& host) {
+    return Attempt(host, AllowedListFile::LockWaitMs, false);
+}
+
+std::string AllowRequest::TryCarry(const std::string& host) {
+    return Attempt(host, 0, true);
 }
 
 std::string AllowRequest::Answer(std::uint64_t id, const std::string& result) {

@@ -18,6 +18,10 @@ public:
     // (settings/AllowedListFile) and says how it went: "added", "present", "full", or
     // "failed" (a refused name, no directory registered, the file unreadable or not written).
     static std::string Carry(const std::string& host);
+    // One attempt that never waits: Carry's answer, or an empty one while the request is worth
+    // another attempt: another writer holds the list's lock, or no data folder is registered
+    // yet (a first start from the browser registers one a moment later).
+    static std::string TryCarry(const std::string& host);
 
     static std::string Answer(std::uint64_t id, const std::string& result);
 };

@@ -43,11 +43,16 @@ int NativeHost::Run() {
             nextWatch = now + m_options.watchInterval;
         }
         DeliverOne(now);
+        TryAllows(now);
 
         now = Clock::now();
         Clock::duration wait = nextWatch - now;
         if (!m_queue.Empty() && m_running && m_record.IsOpen())
             wait = std::min<Clock::duration>(wait, std::max(m_nextAttempt, m_settledAt) - now);
+        if (!m_allows.empty())
+            wait = std::min<Clock::duration>(wait, m_options.retryInterval);
+        if (m_watchNow)
+            wait = Clock::duration::zero();
         switch (PipeIo::WaitReadable(m_options.input, Milliseconds(wait))) {
         case PipeIo::Wait::Readable:
             input = ReadInput();
@@ -69,6 +74,17 @@ int NativeHost::Run() {
     while (input == Input::Open && Clock::now() < drainEnd &&
            PipeIo::WaitReadable(m_options.input, 0) == PipeIo::Wait::Readable)
         input = ReadInput();
+
+    // A request already made is still carried out if it can be, within its time and the
+    // time left to end in.
+    const Clock::time_point allowsEnd = Clock::now() + m_options.flushLimit;
+    for (PendingAllow& allow : m_allows)
+        allow.deadline = std::min(allow.deadline, allowsEnd);
+    while (!m_allows.empty()) {
+        TryAllows(Clock::now());
+        if (!m_allows.empty())
+            std::this_thread::sleep_for(m_options.retryInterval);
+    }
 
     const std::size_t undelivered = Flush();
     if (undelivered > 0)
@@ -149,14 +165,29 @@ bool NativeHost::HandleFrame(const std::string& payload) {
 }
 
 void NativeHost::Allow(const ExtensionMessage::Message& message) {
-    const std::string result = AllowRequest::Carry(message.host);
-    if (result == "failed")
-        std::fprintf(stderr, "velmora-host: the site was not added to the allowed list\n");
-    Write(AllowRequest::Answer(message.id, result));
-    // The extension learns the new list at once, not at the next look.
-    if (result == "added") {
-        m_listWanted = true;
-        m_watchNow = true;
+    const Clock::time_point now = Clock::now();
+    m_allows.push_back({message.id, message.host, now + m_options.allowWait});
+    TryAllows(now);
+}
+
+void NativeHost::TryAllows(Clock::time_point now) {
+    while (!m_allows.empty()) {
+        const PendingAllow& allow = m_allows.front();
+        std::string result = AllowRequest::TryCarry(allow.host);
+        if (result.empty()) {
+            if (now < allow.deadline)
+                return; // the ones behind it wait too, so that answers keep their order
+            result = "failed";
+        }
+        if (result == "failed")
+            std::fprintf(stderr, "velmora-host: the site was not added to the allowed list\n");
+        Write(AllowRequest::Answer(allow.id, result));
+        m_allows.pop_front();
+        // The extension learns the new list at once, not at the next look.
+        if (result == "added") {
+            m_listWanted = true;
+            m_watchNow = true;
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -29,6 +31,9 @@ public:
         std::chrono::milliseconds startSettle{1000};
         unsigned lockWaitMs = 50;
         std::size_t queueCapacity = ReportQueue::DefaultCapacity;
+        // How long an "always allow" may wait for the list's lock or a first data folder,
+        // tried again on each turn of the loop meanwhile; then it is answered "failed".
+        std::chrono::milliseconds allowWait{2000};
     };
 
     explicit NativeHost(const Options& options);
@@ -42,8 +47,11 @@ private:
 
     Input ReadInput();
     bool HandleFrame(const std::string& payload);
-    // The panel's "always allow this site": answered at once, the new list sent after it.
+    // The panel's "always allow this site": queued, and tried at once and on each turn of
+    // the loop until it is done or its time is up, so that the loop never waits on the lock.
     void Allow(const ExtensionMessage::Message& message);
+    // The waiting requests, in order; the new list is sent after one that added.
+    void TryAllows(Clock::time_point now);
     void Watch(Clock::time_point now);
     void DeliverOne(Clock::time_point now);
     bool CanDeliver(Clock::time_point now) const;
@@ -68,4 +76,11 @@ private:
     std::string m_listStamp;           // which version of it was read
     SettingsMessage::Settings m_current;
     std::optional<SettingsMessage::Settings> m_lastSent;
+
+    struct PendingAllow {
+        std::uint64_t id;
+        std::string host;
+        Clock::time_point deadline;
+    };
+    std::deque<PendingAllow> m_allows;
 };

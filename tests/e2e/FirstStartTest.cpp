@@ -18,8 +18,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -191,6 +193,8 @@ struct MissingFolderRow {
     std::string name;
     std::string registered; // nothing registered when empty
     std::string said;
+    mode_t mode = 0; // the registered folder is made with this mode, unless 0
+    std::string fix = "velmora-setup install-path DATA/velmora";
 };
 
 class MissingDataFolder : public FirstStart,
@@ -202,6 +206,11 @@ TEST_P(MissingDataFolder, ProgramSaysOnceWhatIsMissingAndRunsOnRegisteringNothin
     if (!row.registered.empty()) {
         ASSERT_TRUE(RegisterInstallDir(testenv::Root() + row.registered));
     }
+    if (row.mode != 0) {
+        const std::string folder = testenv::Root() + row.registered;
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), row.mode), 0);
+    }
     ChildProcess velmora(m_bin + "velmora", {}, ChildEnvironment());
     ASSERT_TRUE(WaitUntilRunning(velmora)) << velmora.StandardError();
     // It runs on: a report is still handled.
@@ -211,15 +220,17 @@ TEST_P(MissingDataFolder, ProgramSaysOnceWhatIsMissingAndRunsOnRegisteringNothin
     EXPECT_TRUE(ExitedWith(velmora.WaitExit(kExitBound), 0));
 
     const std::string said = velmora.StandardError();
-    std::string expected = row.said;
-    const std::size_t marker = expected.find("ROOT");
-    if (marker != std::string::npos)
-        expected.replace(marker, 4, testenv::Root());
-    EXPECT_EQ(Count(said, expected), 1u) << said;
-    EXPECT_EQ(Count(said, "velmora: to fix it, run: velmora-setup install-path " +
-                              testenv::DataDir() + "/velmora\n"),
-              1u)
-        << said;
+    const auto placed = [](std::string text) {
+        for (const auto& [marker, path] :
+             {std::pair<std::string, std::string>{"ROOT", testenv::Root()},
+              {"DATA", testenv::DataDir()}})
+            if (const std::size_t at = text.find(marker); at != std::string::npos)
+                text.replace(at, marker.size(), path);
+        return text;
+    };
+    EXPECT_EQ(Count(said, placed(row.said)), 1u) << said;
+    EXPECT_EQ(Count(said, "velmora: to fix it, run: " + placed(row.fix) + "\n"), 1u) << said;
+    EXPECT_EQ(Count(said, "to fix it"), 1u) << said;
     // The program never registers a folder itself.
     const auto registered = RegisteredPath();
     if (row.registered.empty()) {
@@ -236,6 +247,14 @@ INSTANTIATE_TEST_SUITE_P(
         {"NothingRegistered", "", "velmora: no data folder is registered"},
         {"RegisteredFolderIsGone", "/gone",
          "velmora: the registered data folder \"ROOT/gone\" is not a folder velmora can write"},
+        {"OthersCanWriteInTheFolder", "/shared",
+         "velmora: the registered data folder \"ROOT/shared\" is not used: other users can "
+         "write in it",
+         0777, "chmod go-w ROOT/shared"},
+        {"OthersCanWriteInTheStickyFolder", "/sticky",
+         "velmora: the registered data folder \"ROOT/sticky\" is not used: other users can "
+         "write in it",
+         01777, "chmod go-w ROOT/sticky"},
     }),
     [](const auto& info) { return info.param.name; });
 

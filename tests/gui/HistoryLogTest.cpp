@@ -168,17 +168,41 @@ TEST_F(ReportLog, ExistingHistoryIsAppendedToNeverRewritten) {
               earlier + Log({"Tuesday, February 25, 2003", "[23:59:50] killed : new"}));
 }
 
-TEST_F(ReportLog, LogTxtLinkedToAFileElsewhereIsAppendedThroughTheLink) {
+// Another user who could write in the folder, or a link made by mistake: the lines come
+// from web pages and must not reach a file the link points to, existing or not.
+struct LinkedLogRow {
+    const char* name;
+    bool targetExists;
+};
+
+void PrintTo(const LinkedLogRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LinkedLog : public ReportLog, public ::testing::WithParamInterface<LinkedLogRow> {};
+
+TEST_P(LinkedLog, IsNotFollowedAndTheReportIsHandledAllTheSame) {
     ScopedClock clock([] { return kBeforeMidnight; });
     const std::string real = testenv::Root() + "/kept-elsewhere.txt";
     const std::string earlier = Log({"Monday, February 24, 2003", "[10:00:00] killed : old"});
-    ASSERT_TRUE(testenv::WriteFile(real, earlier));
+    if (GetParam().targetExists) {
+        ASSERT_TRUE(testenv::WriteFile(real, earlier));
+    }
     fs::create_symlink(real, logPath);
     Report("new");
-    EXPECT_EQ(testenv::ReadFile(real),
-              earlier + Log({"Tuesday, February 25, 2003", "[23:59:50] killed : new"}));
+    ExpectHandled("[23:59:50] killed : new");
+    if (GetParam().targetExists) {
+        EXPECT_EQ(testenv::ReadFile(real), earlier);
+    } else {
+        EXPECT_FALSE(fs::exists(real)) << "made through the link";
+    }
     EXPECT_TRUE(fs::is_symlink(logPath));
 }
+
+INSTANTIATE_TEST_SUITE_P(Targets, LinkedLog,
+                         ::testing::Values(LinkedLogRow{"ToAFileElsewhere", true},
+                                           LinkedLogRow{"ToNoFileYet", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReportLog, LogSwitchedOffTouchesNoFile) {
     ScopedClock clock([] { return kBeforeMidnight; });

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -439,6 +440,29 @@ TEST_F(HistoryMenu, ClearWhileAnotherProcessHoldsTheLogChangesNothing) {
     }
     Choose(ID_CLEAR_HISTORY);
     EXPECT_EQ(fs::file_size(logPath), 0u);
+}
+
+// A Log.txt that is a link is no history of ours: neither it nor what it points to changes.
+TEST_F(HistoryMenu, ClearLeavesALinkedLogAndItsTargetAlone) {
+    ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
+    const std::string target = testenv::Root() + "/someone-elses.txt";
+    ASSERT_TRUE(testenv::WriteFile(target, "theirs\r\n"));
+    fs::create_symlink(target, logPath);
+    Choose(ID_CLEAR_HISTORY);
+    EXPECT_EQ(testenv::ReadFile(target), "theirs\r\n");
+    EXPECT_TRUE(fs::is_symlink(logPath));
+}
+
+// A data folder other users can write in is not used at all, whatever Log.txt is there.
+TEST_F(HistoryMenu, ClearInAFolderOthersCanWriteInChangesNothing) {
+    ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
+    ASSERT_TRUE(testenv::WriteFile(logPath, "kept\r\n"));
+    ASSERT_EQ(::chmod(testenv::InstallDir().c_str(), 0777), 0);
+    Choose(ID_CLEAR_HISTORY);
+    Choose(ID_SHOW_HISTORY);
+    ::chmod(testenv::InstallDir().c_str(), 0700);
+    EXPECT_EQ(testenv::ReadFile(logPath), "kept\r\n");
+    EXPECT_TRUE(shell.calls.empty());
 }
 
 TEST_F(HistoryMenu, ClearWithoutARegisteredDirectoryCreatesNothing) {

@@ -247,6 +247,24 @@ TEST_F(MainDlgPollTest, SettingsArePublishedAgainOnceTheRecordIsBack) {
     EXPECT_EQ(peer.Read().hotkeyIndex, 2);
 }
 
+// The same with nothing published while the record is gone: the poll that met the cut is the
+// only access that failed, and it alone must bring the settings back.
+TEST_F(MainDlgPollTest, APollThatMetTheCutBringsTheSettingsBack) {
+    const std::string record = testenv::RuntimeDir() + "/Varnel";
+    dlg.m_block.startWithIE = 0;
+    dlg.m_block.hotkeyIndex = 2;
+    dlg.PublishControlBlock();
+
+    ASSERT_EQ(::truncate(record.c_str(), 0), 0);
+    Poll();
+    ASSERT_EQ(::truncate(record.c_str(), sizeof(ControlBlock)), 0);
+    Poll();
+
+    EXPECT_EQ(dlg.m_block.hotkeyIndex, 2) << "the zeros were taken as the settings";
+    EXPECT_EQ(peer.Read().hotkeyIndex, 2);
+    EXPECT_EQ(peer.Read().startWithIE, 0);
+}
+
 // Another process writes a report in two steps while it holds the mutex: the poll waits for
 // the lock and so sees only the whole text, never the half-written one.
 TEST_F(MainDlgPollTest, PollWaitsForAPeerThatHoldsTheMutex) {

@@ -1,6 +1,7 @@
 // The panel's "always allow this site" as the host takes it: a host name from outside is
 // written to WhiteList.txt only when it is a plain one, and the answer says what happened.
 #include "AllowRequest.h"
+#include "AllowedList.h"
 
 #include "support/TestEnvironment.h"
 #include "support/TestRegistry.h"
@@ -11,6 +12,8 @@
 
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -86,6 +89,17 @@ TEST(AllowRequestTest, CarriesTheEntryIntoTheRegisteredListAndSaysHow) {
 
 TEST(AllowRequestTest, NoRegisteredDirectoryFails) {
     EXPECT_EQ(AllowRequest::Carry("a.example"), "failed");
+}
+
+// Another user could set the list the browser receives: the folder is not used.
+TEST(AllowRequestTest, AFolderOthersCanWriteInIsNotUsed) {
+    ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
+    const std::string list = testenv::InstallDir() + "/WhiteList.txt";
+    ASSERT_TRUE(testenv::WriteFile(list, "planted.example\r\n"));
+    ASSERT_EQ(::chmod(testenv::InstallDir().c_str(), 0777), 0);
+    EXPECT_EQ(AllowRequest::Carry("a.example"), "failed");
+    EXPECT_EQ(AllowedList::Read(), std::vector<std::string>{});
+    EXPECT_EQ(testenv::ReadFile(list), "planted.example\r\n");
 }
 
 TEST(AllowRequestTest, TheAnswerCarriesTheRequestsId) {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -345,7 +346,9 @@ TEST_F(HostProcessTest, AllowRequestsAreAnsweredAndTheNewListFollows) {
         return reply.value("result", "");
     };
     EXPECT_EQ(answer(1, "New.Example"), "added");
-    message = Settings(*host, 1s); // well before the next look at the file
+    // The host's own look at the file could send it too; HostLoop.TheNewListFollowsAnAllowAtOnce
+    // tells the two apart.
+    message = Settings(*host, 1s);
     ASSERT_TRUE(message.is_object());
     EXPECT_EQ(message.at("allowed").get<Lines>(), (Lines{"kept.example", "new.example"}));
 
@@ -368,6 +371,33 @@ TEST_F(HostProcessTest, AllowRequestsAreAnsweredAndTheNewListFollows) {
     const std::optional<int> status = host->WaitExit(5s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << host->StandardError();
+}
+
+// A data folder other users can write in: its list is not sent, an allow is not written
+// there, and the host says once why, however often it looks.
+TEST_F(HostProcessTest, AFolderOthersCanWriteInIsNotUsedAndTheHostSaysSoOnce) {
+    const std::string list = testenv::InstallDir() + "/WhiteList.txt";
+    ASSERT_TRUE(testenv::WriteFile(list, "planted.example\r\n"));
+    ASSERT_EQ(::chmod(testenv::InstallDir().c_str(), 0777), 0);
+    WindowTitleLock velmora(MainWindowTitle);
+    auto host = StartHost();
+    nlohmann::json message = Settings(*host);
+    ASSERT_TRUE(message.is_object());
+    EXPECT_EQ(message.at("allowed").get<Lines>(), Lines{});
+    m_record.Locked([](ControlBlock* block) { block->listReloaded = 1; }); // read it again
+    ASSERT_TRUE(host->Send(Allow(1, "a.example")));
+    const nlohmann::json answer = Settings(*host);
+    EXPECT_EQ(answer.value("result", ""), "failed") << answer.dump();
+    EXPECT_EQ(testenv::ReadFile(list), "planted.example\r\n");
+
+    host->CloseInput();
+    ASSERT_TRUE(host->WaitExit(5s));
+    const std::string said = host->StandardError();
+    const std::string line = "velmora-host: the registered data folder " + testenv::InstallDir() +
+                             " is not used: other users can write in it";
+    const std::size_t first = said.find(line);
+    EXPECT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find(line, first + 1), std::string::npos) << said;
 }
 
 TEST_F(HostProcessTest, AFullQueueDropsTheOldestReportAndSaysSo) {

@@ -348,6 +348,38 @@ TEST(AllowedListFileTest, AddFailsAndWritesNothingWhenTheFileCannotBeRead) {
     EXPECT_TRUE(std::filesystem::is_directory(ListPath()));
 }
 
+// A writer sees the lines past the loader's limit too, so that one that changes the first
+// lines writes the rest back as they were.
+TEST(AllowedListFileTest, UpdateHandsOverEveryLineOfTheFile) {
+    ASSERT_TRUE(testenv::WriteFile(ListPath(), Joined(Numbered(120), "\r\n")));
+    std::vector<std::string> seen;
+    ASSERT_TRUE(AllowedListFile::Update(ListPath().c_str(), [&](std::vector<CString>& lines) {
+        seen = Strings(lines);
+        lines.front() = CString("changed.example");
+        return true;
+    }));
+    EXPECT_EQ(seen, Numbered(120));
+    std::vector<std::string> written = Numbered(120);
+    written.front() = "changed.example";
+    EXPECT_EQ(testenv::ReadFile(ListPath()), Joined(written, "\r\n"));
+}
+
+// A writer killed between its temporary and its rename: the next change of the list removes
+// what it left.
+TEST(AllowedListFileTest, TheNextChangeRemovesADeadWritersTemporary) {
+    ASSERT_TRUE(testenv::WriteFile(ListPath(), "x\r\n"));
+    const pid_t writer = ::fork();
+    if (writer == 0)
+        ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    const std::string stale = ListPath() + ".tmp-" + std::to_string(writer) + "-89abcdef";
+    ASSERT_TRUE(testenv::WriteFile(stale, "x\r\nhalf"));
+    EXPECT_EQ(AllowedListFile::Add(ListPath().c_str(), CString("a.example")),
+              AllowedListFile::AddResult::Added);
+    EXPECT_FALSE(testenv::Exists(stale));
+}
+
 // The other program in the middle of its save all along: the add waits, gives up, and leaves
 // the file alone rather than write beside it.
 TEST(AllowedListFileTest, AddWaitsForTheOtherWriterAndFailsWhenItKeepsTheLock) {
@@ -355,7 +387,7 @@ TEST(AllowedListFileTest, AddWaitsForTheOtherWriterAndFailsWhenItKeepsTheLock) {
     ChildHoldingDirectory other(testenv::InstallDir());
     ASSERT_TRUE(other.Holding());
     EXPECT_EQ(AllowedListFile::Add(ListPath().c_str(), CString("a.example")),
-              AllowedListFile::AddResult::Failed);
+              AllowedListFile::AddResult::Busy);
     EXPECT_EQ(testenv::ReadFile(ListPath()), "x\r\n");
 }
 

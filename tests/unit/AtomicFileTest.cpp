@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -59,6 +62,47 @@ TEST(AtomicFileTest, FailureLeavesTheOldFileAndNoTemporary) {
 
     EXPECT_FALSE(AtomicFile::Replace(testenv::InstallDir() + "/missing/file", "content"));
     EXPECT_FALSE(testenv::Exists(testenv::InstallDir() + "/missing"));
+}
+
+// A process id that no process has any more: a child's, once it has been reaped.
+pid_t DeadPid() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// Writers killed between their write and their rename leave temporaries; the next writer that
+// keeps the others out removes those of dead writers, and nothing else.
+TEST(AtomicFileTest, StaleTemporariesOfDeadWritersAreRemoved) {
+    const std::string dir = testenv::InstallDir();
+    const std::string path = dir + "/WhiteList.txt";
+    const std::string dead = std::to_string(DeadPid());
+    const std::string alive = std::to_string(::getppid());
+    const std::vector<std::string> stale = {"WhiteList.txt.tmp-" + dead + "-0123abcd"};
+    const std::vector<std::string> kept = {
+        "WhiteList.txt",
+        "WhiteList.txt.tmp-" + alive + "-0123abcd", // its writer may still rename it
+        "option.ini.tmp-" + dead + "-0123abcd",     // another file's
+        "WhiteList.txt.tmp-" + dead + "-0123abc",   // not a name the writer makes
+        "WhiteList.txt.tmp-" + dead + "-0123abcdef",
+        "WhiteList.txt.tmp--0123abcd",
+        "WhiteList.txt.tmp-" + dead + "x-0123abcd",
+        "XWhiteList.txt.tmp-" + dead + "-0123abcd",
+    };
+    for (const auto* names : {&stale, &kept})
+        for (const std::string& name : *names)
+            ASSERT_TRUE(testenv::WriteFile(dir + "/" + name, "x"));
+
+    AtomicFile::RemoveStaleTemporaries(path);
+
+    std::vector<std::string> left = Entries(dir);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 } // namespace

@@ -51,17 +51,21 @@ TEST(DirectoryLockTest, AWaitThatRunsOutLeavesItUnheld) {
     {
         DirectoryLock lock(dir, 100);
         EXPECT_FALSE(lock.Held());
+        EXPECT_TRUE(lock.Busy()) << "another holder kept it";
     }
     holder.End(); // a holder that is killed frees it
     DirectoryLock lock(dir, 0);
     EXPECT_TRUE(lock.Held());
+    EXPECT_FALSE(lock.Busy());
 }
 
 TEST(DirectoryLockTest, NoDirectoryNoLock) {
     DirectoryLock missing(testenv::InstallDir() + "/missing", 0);
     EXPECT_FALSE(missing.Held());
+    EXPECT_FALSE(missing.Busy()) << "nobody holds a folder that is not there";
     const std::string file = testenv::InstallDir() + "/file";
     ASSERT_TRUE(testenv::WriteFile(file, "x"));
     DirectoryLock onFile(file, 0);
     EXPECT_FALSE(onFile.Held());
+    EXPECT_FALSE(onFile.Busy());
 }

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeRow{"Untouched", [](const std::string&) {}, false},
         ChangeRow{"ReadOnly", [](const std::string& path) { (void)testenv::ReadFile(path); },
                   false},
-        // Same size, same times: only the inode tells.
+        // Same size and modification time: the inode tells, and the change time too.
         ChangeRow{"ReplacedByRenameAlike",
                   [](const std::string& path) {
                       const struct timespec modified = Modified(path);
@@ -62,6 +62,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// Two files alike in all a stamp holds but their inode, as a file replaced by rename can be
+// with coarse file times: the inode alone must tell them apart.
+TEST(FileStampTest, FilesThatDifferOnlyInTheirInodeHaveDifferentStamps) {
+    const std::string a = testenv::InstallDir() + "/a";
+    const std::string b = testenv::InstallDir() + "/b";
+    ASSERT_TRUE(testenv::WriteFile(a, "a.example\r\n"));
+    ASSERT_TRUE(testenv::WriteFile(b, "b.example\r\n"));
+    const struct timespec modified = Modified(a);
+    struct stat sa {
+    }, sb{};
+    // Both change times come from the same tick of the file system's clock, most tries.
+    bool alike = false;
+    for (int attempt = 0; attempt < 100 && !alike; ++attempt) {
+        SetTimes(a, modified);
+        SetTimes(b, modified);
+        ASSERT_EQ(::stat(a.c_str(), &sa), 0);
+        ASSERT_EQ(::stat(b.c_str(), &sb), 0);
+        alike = sa.st_ctim.tv_sec == sb.st_ctim.tv_sec && sa.st_ctim.tv_nsec == sb.st_ctim.tv_nsec;
+    }
+    if (!alike)
+        GTEST_SKIP() << "this file system never gave two files the same change time";
+    ASSERT_EQ(sa.st_dev, sb.st_dev);
+    ASSERT_EQ(sa.st_size, sb.st_size);
+    ASSERT_NE(sa.st_ino, sb.st_ino);
+    EXPECT_NE(FileStamp::Of(a), FileStamp::Of(b));
+}
 
 TEST(FileStampTest, AMissingFileHasTheEmptyStamp) {
     const FileStamp missing = FileStamp::Of(testenv::InstallDir() + "/none");

@@ -1,6 +1,7 @@
 #include "settings/InstallPath.h"
 
 #include "platform/IsWritableDirectory.h"
+#include "platform/PrivateDirectory.h"
 #include "platform/Registry.h"
 
 #include "support/TestEnvironment.h"
@@ -124,6 +125,33 @@ std::vector<Row> Rows() {
              StorePath(link);
              return std::optional(link);
          }},
+        // Another user could plant links or swap the files there.
+        {"EverybodyMayWrite",
+         [] {
+             EXPECT_EQ(::chmod(testenv::InstallDir().c_str(), 0777), 0);
+             StorePath(testenv::InstallDir());
+             return std::nullopt;
+         }},
+        {"EverybodyMayWriteWithTheStickyBit",
+         [] {
+             EXPECT_EQ(::chmod(testenv::InstallDir().c_str(), 01777), 0);
+             StorePath(testenv::InstallDir());
+             return std::nullopt;
+         }},
+        {"LinkToAFolderEverybodyMayWrite",
+         [] {
+             EXPECT_EQ(::chmod(testenv::InstallDir().c_str(), 0757), 0);
+             const std::string link = testenv::Root() + "/link";
+             fs::create_directory_symlink(testenv::InstallDir(), link);
+             StorePath(link);
+             return std::nullopt;
+         }},
+        {"OwnerOnly",
+         [] {
+             EXPECT_EQ(::chmod(testenv::InstallDir().c_str(), 0700), 0);
+             StorePath(testenv::InstallDir());
+             return std::optional(testenv::InstallDir());
+         }},
     };
 }
 
@@ -168,6 +196,33 @@ TEST(InstallPathReadTest, ReadOnlyDirectoryIsRefused) {
         EXPECT_TRUE(InstallPath::Read(path));
         EXPECT_EQ(path.str(), dir);
     });
+}
+
+// Ownership and groups can only be given away by root.
+TEST(InstallPathReadTest, AFolderOfAnotherUserOrWritableByAGroupOfOthersIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a folder away";
+    const std::string theirs = testenv::InstallDir() + "/theirs";
+    const std::string shared = testenv::InstallDir() + "/shared";
+    const std::string readable = testenv::InstallDir() + "/readable";
+    for (const std::string& dir : {theirs, shared, readable})
+        ASSERT_TRUE(fs::create_directory(dir));
+    ASSERT_EQ(::chown(theirs.c_str(), unprivileged::kNobody, 0), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(shared.c_str(), 0, unprivileged::kNobody), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0770), 0);
+    // A group of others that may only read and search is no way in.
+    ASSERT_EQ(::chown(readable.c_str(), 0, unprivileged::kNobody), 0);
+    ASSERT_EQ(::chmod(readable.c_str(), 0750), 0);
+    EXPECT_EQ(PrivateDirectory::Check(theirs), PrivateDirectory::Standing::OthersOwn);
+    EXPECT_EQ(PrivateDirectory::Check(shared), PrivateDirectory::Standing::OthersMayWrite);
+    EXPECT_EQ(PrivateDirectory::Check(readable), PrivateDirectory::Standing::Usable);
+    for (const std::string& dir : {theirs, shared}) {
+        StorePath(dir);
+        CString path("before");
+        EXPECT_FALSE(InstallPath::Read(path)) << dir;
+        EXPECT_EQ(path.str(), "before");
+    }
 }
 
 TEST(InstallPathReadTest, ValueStoredWithoutZeroIsCutAtTheBuffer) {

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -98,5 +100,94 @@ TEST(PrivateFilesTest, FilesThatExistKeepTheirMode) {
             EXPECT_EQ(ModeOf(file), 0644) << file;
     });
 }
+
+// Each way the program and the host touch the three files, on a data file that is a link to
+// another file (planted by someone who could write in the folder) or that another user owns.
+// Nothing reaches the other file or comes from it.
+struct ForeignFileRow {
+    const char* name;
+    const char* file; // in the data folder
+    // Runs the operation; false when it read or wrote the foreign content.
+    std::function<bool(const CString& dir)> touch;
+};
+
+constexpr const char* kForeign = "[GENERAL]\r\nSaveLog=7\r\nforeign.example\r\n";
+
+std::vector<ForeignFileRow> ForeignFileRows() {
+    return {
+        {"LogAppend", "Log.txt",
+         [](const CString& dir) {
+             return !HistoryLog::Append(dir, "[09:05:07] killed : a.example", true);
+         }},
+        {"LogClear", "Log.txt",
+         [](const CString& dir) {
+             HistoryLog::Clear(dir);
+             return true;
+         }},
+        {"ListLoad", "WhiteList.txt",
+         [](const CString& dir) {
+             std::vector<CString> lines;
+             return AllowedListFile::Load(DataFiles::AllowedList(dir), lines) ==
+                        AllowedListFile::ReadResult::Unreadable &&
+                    AllowedListFile::Load(DataFiles::AllowedList(dir), lines,
+                                          AllowedListFile::Hold::Unlocked) ==
+                        AllowedListFile::ReadResult::Unreadable;
+         }},
+        {"ListAdd", "WhiteList.txt",
+         [](const CString& dir) {
+             return AllowedListFile::Add(DataFiles::AllowedList(dir), CString("b.example")) ==
+                    AllowedListFile::AddResult::Failed;
+         }},
+        {"OptionsRead", "option.ini",
+         [](const CString& dir) {
+             char value[16] = {};
+             GetPrivateProfileStringA("GENERAL", "SaveLog", "1", value, sizeof value,
+                                      DataFiles::Options(dir));
+             return std::string(value) == "1";
+         }},
+        {"OptionsWrite", "option.ini",
+         [](const CString& dir) {
+             return !WritePrivateProfileStringA("GENERAL", "SaveLog", "0", DataFiles::Options(dir));
+         }},
+    };
+}
+
+void PrintTo(const ForeignFileRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ForeignDataFile : public ::testing::TestWithParam<ForeignFileRow> {
+protected:
+    std::string Path() const { return testenv::InstallDir() + "/" + GetParam().file; }
+    static std::string Target() { return testenv::Root() + "/victims-file"; }
+};
+
+TEST_P(ForeignDataFile, ALinkIsNeitherFollowedNorReplaced) {
+    ASSERT_TRUE(testenv::WriteFile(Target(), kForeign));
+    ASSERT_EQ(::symlink(Target().c_str(), Path().c_str()), 0);
+    EXPECT_TRUE(GetParam().touch(CString(testenv::InstallDir().c_str())));
+    EXPECT_EQ(testenv::ReadFile(Target()), kForeign);
+    struct stat st;
+    ASSERT_EQ(::lstat(Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_P(ForeignDataFile, ALinkToNothingMakesNoFileWhereItPoints) {
+    ASSERT_EQ(::symlink(Target().c_str(), Path().c_str()), 0);
+    GetParam().touch(CString(testenv::InstallDir().c_str()));
+    EXPECT_FALSE(testenv::Exists(Target()));
+}
+
+TEST_P(ForeignDataFile, AnotherUsersFileIsNeitherReadNorChanged) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file away";
+    ASSERT_TRUE(testenv::WriteFile(Path(), kForeign));
+    ASSERT_EQ(::chown(Path().c_str(), unprivileged::kNobody, unprivileged::kNobody), 0);
+    EXPECT_TRUE(GetParam().touch(CString(testenv::InstallDir().c_str())));
+    EXPECT_EQ(testenv::ReadFile(Path()), kForeign);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ForeignDataFile, ::testing::ValuesIn(ForeignFileRows()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -283,6 +283,10 @@ TEST(ProfileWriteTest, UnwritableDirectoryFailsAndTouchesNothing) {
     const std::string file = dir + "/option.ini";
     ASSERT_TRUE(testenv::WriteFile(file, "[GENERAL]\r\nStartup=1\r\n"));
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    // The writer's own file, as the settings file is the user's: another user's is refused.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
     EXPECT_TRUE(RunWithoutPrivileges([&] {
         return WritePrivateProfileStringA("GENERAL", "Startup", "0", file.c_str()) == FALSE;

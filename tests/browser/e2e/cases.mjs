@@ -380,9 +380,14 @@ export const CASES = [
             await panel.click("#allow");
             const said = await until("the panel's answer", async () => (await readPanel(panel)).said);
             assert.equal(said, `已将 ${host} 加入允许列表：此网站的弹出窗口以后不再拦截。`);
-            assert.deepEqual((await readPanel(panel)).allow, {
-                label: `${host} 已在允许列表中`,
-                enabled: false,
+            // The button follows the list the host sends after its answer, a moment later.
+            const settled = { label: `${host} 已在允许列表中`, enabled: false };
+            let shown = null;
+            await until(`the panel's button to read ${JSON.stringify(settled)}`, async () => {
+                shown = (await readPanel(panel)).allow;
+                return JSON.stringify(shown) === JSON.stringify(settled);
+            }).catch((error) => {
+                throw new Error(`${error.message}; it reads ${JSON.stringify(shown)}`);
             });
             await panel.close();
 

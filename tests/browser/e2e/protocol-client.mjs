@@ -2,6 +2,10 @@
 // whose answers settle their promises, events handed to listeners, and every open call
 // refused once the browser goes away. A subclass brings the transport and says how an answer
 // carries an error.
+// How long a call waits for its answer: a target that went quiet (a panel closed under a
+// call) fails the case that asked instead of holding up the suite.
+export const CALL_BOUND_MS = 30000;
+
 export class ProtocolClient {
     #write;
     #nextId = 1;
@@ -42,11 +46,18 @@ export class ProtocolClient {
     }
 
     // `extra` members go beside id, method and params (a DevTools session id, say).
-    send(method, params = {}, extra = {}) {
+    send(method, params = {}, extra = {}, timeoutMs = CALL_BOUND_MS) {
         if (this.closed) return Promise.reject(new Error(`${method}: the browser went away`));
         const id = this.#nextId++;
         return new Promise((resolve, reject) => {
-            this.#calls.set(id, { resolve, reject, method });
+            const timer = setTimeout(() => {
+                if (this.#calls.delete(id)) reject(new Error(`${method}: no answer within ${timeoutMs} ms`));
+            }, timeoutMs);
+            const settled = (settle) => (value) => {
+                clearTimeout(timer);
+                settle(value);
+            };
+            this.#calls.set(id, { resolve: settled(resolve), reject: settled(reject), method });
             this.#write(JSON.stringify({ ...extra, id, method, params }));
         });
     }

@@ -19,10 +19,16 @@ export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export async function until(what, probe, timeoutMs = BOUND_MS, everyMs = 25) {
     const deadline = Date.now() + timeoutMs;
+    const late = () => new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
     for (;;) {
-        const value = await probe();
+        // A probe whose answer never comes (a page closed under it) counts as late too.
+        let timer;
+        const expired = new Promise((_, reject) => {
+            timer = setTimeout(() => reject(late()), Math.max(0, deadline - Date.now()) + everyMs);
+        });
+        const value = await Promise.race([probe(), expired]).finally(() => clearTimeout(timer));
         if (value) return value;
-        if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+        if (Date.now() > deadline) throw late();
         await sleep(everyMs);
     }
 }

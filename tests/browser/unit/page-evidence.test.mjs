@@ -441,6 +441,14 @@ describe("which clicks on a link are the user's", () => {
         ]);
     });
 
+    test("a page's forged Enter on a link lends no press to the click after it", () => {
+        const f = frame();
+        const link = new HTMLAnchorElement(AD, { text: "x", style: { opacity: "0" } });
+        f.fire("keydown", event("keydown", [link], { key: "Enter", trusted: false }));
+        f.fire("click", event("click", [link]));
+        assert.deepEqual({ links: links(f), marks: marks(f) }, { links: [], marks: [AD] });
+    });
+
     test("a right press swapped before the context menu", () => {
         const f = frame();
         const link = new HTMLAnchorElement(LINK, { text: "a story" });
