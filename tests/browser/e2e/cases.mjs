@@ -22,6 +22,7 @@ import path from "node:path";
 
 import { readPanel } from "./panel-driver.mjs";
 import { sleep, until } from "./runner.mjs";
+import { TAB_UNDER_CASES } from "./tab-under-cases.mjs";
 
 // The settings every run starts from: Shift suspends (not the extension's default Ctrl, so
 // that the case shows the control centre's value arrived), and one allowed prefix.
@@ -399,5 +400,8 @@ export const CASES = [
         reports: (site, id) => [`${site.b}/popup/${id}/0`],
     },
 ];
+
+// The cases of other concerns, each in a file of its own.
+CASES.push(...TAB_UNDER_CASES);
 
 export { blockingOn };

@@ -2,6 +2,8 @@
 // another port (for the cross-origin frame).
 import http from "node:http";
 
+import { tabUnderBody } from "./tab-under-pages.mjs";
+
 const STYLE =
     "<style>body{margin:0;font:14px sans-serif} .c{display:block;width:320px;height:36px;margin:0 0 4px;padding:0;box-sizing:border-box}</style>";
 
@@ -191,7 +193,10 @@ export class Site {
  onclick="window.open('/popup/${encodeURIComponent(id)}/0')">popup from a frame</button>`);
                 break;
             default:
-                body = page(`<p>${url.pathname.replace(/[<>&]/g, "")}</p>`);
+                body = page(
+                    tabUnderBody(url.pathname, url.searchParams, this.b) ??
+                        `<p>${url.pathname.replace(/[<>&]/g, "")}</p>`,
+                );
                 break;
         }
         response.writeHead(200, { "content-type": "text/html; charset=utf-8", "cache-control": "no-store" });
