@@ -1,14 +1,15 @@
 // What the tab-under guard's `navigate` listener costs a navigation that opened no window, in
-// headless Chromium and Firefox ESR: the same extension with and without the listener (a copy
-// whose guard never finds the Navigation API), one browser of each, the two measured in
-// turns, so that the machine's load falls on both alike. No host and no velmora: the
-// listener decides a navigation without a window before it needs any setting.
+// headless Chromium and Firefox ESR: the same extension with the listener ("with"), without it
+// ("without": a copy whose guard never finds the Navigation API) and with an empty listener in
+// its place ("empty": what any listener costs), one browser of each, measured in turns so
+// that the machine's load falls on all alike. No host and no velmora: the listener decides a
+// navigation without a window before it needs any setting.
 // For each round and each browser:
 // - HASHES same-document navigations (`location.hash = …`) in one loop, timed in the page:
 //   the time per navigation, which is mostly the `navigate` event and its listener;
 // - HOPS cross-document navigations (`location.href = …` to the next page of the site): the
-//   setter's own time (the listener runs inside it; its mean) and the time from the setter to the next
-//   page's first script.
+//   setter's own time (the listener runs inside it; its mean) and the time from the setter to
+//   the next page's first script.
 //
 //   node bench/browser/navigate-cost.mjs [ROUNDS] [chromium|firefox|both]
 // The Firefox add-on is taken from build/ or VELMORA_FIREFOX_ADDON_DIR.
@@ -57,6 +58,22 @@ function withoutListener(dir, copy) {
     if (cut === source)
         throw new Error("the guard no longer reads the Navigation API where this bench expects");
     writeFileSync(file, cut);
+    return copy;
+}
+
+// The same with an empty navigate listener in its place: what any listener costs, whatever it
+// does.
+function withEmptyListener(dir, copy) {
+    withoutListener(dir, copy);
+    const script = "empty-navigate-listener.js";
+    writeFileSync(
+        path.join(copy, script),
+        'globalThis.navigation?.addEventListener("navigate", () => {});\n',
+    );
+    const file = path.join(copy, "manifest.json");
+    const manifest = JSON.parse(readFileSync(file, "utf8"));
+    manifest.content_scripts.find((entry) => entry.js.includes("page-evidence.js")).js.push(script);
+    writeFileSync(file, JSON.stringify(manifest, null, 2));
     return copy;
 }
 
@@ -129,24 +146,26 @@ try {
         const variants = {
             with: dir,
             without: withoutListener(dir, path.join(root, `${name}-extension-without`)),
+            empty: withEmptyListener(dir, path.join(root, `${name}-extension-empty`)),
         };
         const opened = {};
         for (const [variant, extensionDir] of Object.entries(variants)) {
             const browser = await launch(name, variant, extensionDir, root);
             opened[variant] = { browser, page: await browser.open(`${base}/start`) };
         }
-        const figures = { with: [], without: [] };
+        const names = Object.keys(variants);
+        const figures = Object.fromEntries(names.map((variant) => [variant, []]));
         console.log(`${name}: ${rounds} rounds, load average ${load()}`);
         for (let round = 0; round < rounds; round += 1) {
-            const order = round % 2 === 0 ? ["with", "without"] : ["without", "with"];
+            const order = [...names.slice(round % names.length), ...names.slice(0, round % names.length)];
             for (const variant of order)
                 figures[variant].push(await measure(opened[variant].page, base, `${variant}-${round}`));
         }
-        for (const variant of ["with", "without"]) {
+        for (const variant of names) {
             const runs = figures[variant];
             const us = (ms) => `${(ms * 1000).toFixed(1)} µs`;
             console.log(
-                `  ${variant.padEnd(7)} the listener: same-document navigation ${us(median(runs.map((r) => r.perHash)))} ` +
+                `  ${variant.padEnd(7)}: same-document navigation ${us(median(runs.map((r) => r.perHash)))} ` +
                     `(rounds ${runs.map((r) => us(r.perHash)).join(", ")}); location.href setter (mean) ` +
                     `${us(mean(runs.map((r) => r.setter)))}; setter to the next page's first script ` +
                     `${median(runs.map((r) => r.arrival)).toFixed(1)} ms`,

@@ -93,12 +93,14 @@ class TabUnderWatch {
     judge({ destination, pageUrl, userInitiated, sameDocument, cancelable, navigationType, now }) {
         if (!cancelable || sameDocument || userInitiated) return GO;
         if (navigationType === "reload" || navigationType === "traverse") return GO;
+        // No window, no tab-under: most navigations end here, before any address is parsed.
+        // A landing is never older than the open it follows.
+        const opened = this.#opened;
+        if (!opened || now - opened.time > TAB_UNDER_MS) return GO;
         const landing = this.landing(now);
         if (landing !== null && sameAddress(destination, landing)) return { verdict: "landing" };
         const site = this.#siteOf(destination);
         if (site === "" || site === this.#siteOf(pageUrl)) return GO;
-        const opened = this.#opened;
-        if (!opened || now - opened.time > TAB_UNDER_MS) return GO;
         return { verdict: "tab-under", windowUrl: opened.url };
     }
 }
