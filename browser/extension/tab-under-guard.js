@@ -43,6 +43,9 @@
 
         if (navigation && typeof navigation.addEventListener === "function") {
             navigation.addEventListener("navigate", (event) => {
+                const at = now();
+                // Most navigations have no window before them: they go without a look.
+                if (!watch.windowOpen(at)) return;
                 const destination = event.destination.url;
                 const judged = watch.judge({
                     destination,
@@ -51,7 +54,7 @@
                     sameDocument: event.destination.sameDocument,
                     cancelable: event.cancelable,
                     navigationType: event.navigationType,
-                    now: now(),
+                    now: at,
                 });
                 if (judged.verdict === "tab-under" && verdict(destination, judged.windowUrl)?.block) {
                     event.preventDefault();

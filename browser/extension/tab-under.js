@@ -81,6 +81,11 @@ class TabUnderWatch {
         this.#landing = { url, time: now };
     }
 
+    // Whether a window was opened, or tried, recently enough for a tab-under to follow it.
+    windowOpen(now) {
+        return this.#opened !== null && now - this.#opened.time <= TAB_UNDER_MS;
+    }
+
     // Where the tab is to land, while that is still pending.
     landing(now) {
         const landing = this.#landing;
@@ -95,8 +100,8 @@ class TabUnderWatch {
         if (navigationType === "reload" || navigationType === "traverse") return GO;
         // No window, no tab-under: most navigations end here, before any address is parsed.
         // A landing is never older than the open it follows.
+        if (!this.windowOpen(now)) return GO;
         const opened = this.#opened;
-        if (!opened || now - opened.time > TAB_UNDER_MS) return GO;
         const landing = this.landing(now);
         if (landing !== null && sameAddress(destination, landing)) return { verdict: "landing" };
         const site = this.#siteOf(destination);
