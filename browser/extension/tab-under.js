@@ -33,6 +33,17 @@ function withoutFragment(url) {
     }
 }
 
+// Only a web address is followed in the user's tab: a `javascript:` or `data:` link is left
+// to the page.
+function webAddress(url) {
+    try {
+        const { protocol } = new URL(url);
+        return protocol === "http:" || protocol === "https:";
+    } catch {
+        return false;
+    }
+}
+
 const GO = Object.freeze({ verdict: "go" });
 
 class TabUnderWatch {
@@ -72,7 +83,13 @@ class TabUnderWatch {
         if (now - this.#activated > ACTIVATION_MS) return "popup";
         this.#opened = { url, time: now };
         const link = this.#link;
-        if (link?.sameTab && now - link.time <= ACTIVATION_MS && sameAddress(url, link.href)) return "land";
+        if (
+            link?.sameTab &&
+            now - link.time <= ACTIVATION_MS &&
+            webAddress(url) &&
+            sameAddress(url, link.href)
+        )
+            return "land";
         return sameAddress(withoutFragment(url), withoutFragment(pageUrl)) ? "copy" : "popup";
     }
 

@@ -168,6 +168,13 @@ describe("what a script's open in the user's click is", () => {
             "land",
         ],
         ["another address than the link's", (w) => w.noteUserLink(STORY, true, 0), AD, 5, "popup"],
+        [
+            "a same-tab link to no web address",
+            (w) => w.noteUserLink("javascript:void(0)", true, 0),
+            "javascript:void(0)",
+            5,
+            "popup",
+        ],
         ["the address of a new-tab link", (w) => w.noteUserLink(STORY, false, 0), STORY, 5, "popup"],
         [
             "the link's address long after its click",
