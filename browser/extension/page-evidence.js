@@ -8,6 +8,7 @@
     const { api } = globalThis.velmoraAdapter;
     const { normalizeSettings, decide } = globalThis.velmoraDecision;
     const { EvidenceBook, linkFollowsPress, siteOf } = globalThis.velmoraEvidence;
+    const { makeGuard } = globalThis.velmoraTabUnderGuard;
     const HELLO = "velmora-hello";
     const READY = "velmora-ready";
     const ASK = "velmora-open";
@@ -109,6 +110,25 @@
         send({ type: "link", kind, href });
     }
 
+    // Whether activating a link or a submit control with this target and the event's keys
+    // stays in this tab (else it opens a window, or goes to another frame).
+    function opensHere(target, event) {
+        if (event.ctrlKey || event.shiftKey || event.metaKey || event.button === 1) return false;
+        const name = String(target || document.querySelector?.("base[target]")?.target || "").toLowerCase();
+        return (
+            name === "" ||
+            name === "_self" ||
+            (window.top === window && (name === "_top" || name === "_parent"))
+        );
+    }
+    // A user's activation of a link or a submit control, which the tab-under guard hears too.
+    function userLink(kind, href, target, event) {
+        noteLink(kind, href);
+        if (kind !== "menu") tabUnder.noteUserLink(href, opensHere(target, event));
+    }
+    const targetOf = (control) =>
+        control.hasAttribute("formtarget") ? control.formTarget : control.form.target;
+
     function resolve(url) {
         if (url === "") return "about:blank";
         try {
@@ -117,6 +137,18 @@
             return url;
         }
     }
+
+    // The decision on a popup at `url` from this frame, or null until the frame can decide.
+    function verdictOn(url, ...others) {
+        if (!settings || !tab) return null;
+        return decide({
+            settings,
+            modifiers,
+            popupUrl: url,
+            openerUrls: [document.URL, pageAddress(), ...others],
+        });
+    }
+    const tabUnder = makeGuard({ verdict: verdictOn, send, now: () => performance.now() });
 
     // One open of the page's scripts: refused (the event cancelled) when the decision blocks
     // it, else marked for the worker, which closes it at once should it decide otherwise.
@@ -128,20 +160,21 @@
             return;
         }
         const url = resolve(String(request?.url ?? ""));
-        // A script that opens the address of the link a user just clicked opens that link.
-        if (own.classify(OWN, url, performance.now()).userLink) return;
-        if (request?.refusable === true && settings && tab) {
-            const verdict = decide({
-                settings,
-                modifiers,
-                popupUrl: url,
-                openerUrls: [document.URL, pageAddress()],
-            });
-            if (verdict.block && !takeOnce()) {
+        const refusable = request?.refusable === true;
+        const plan = tabUnder.open(url);
+        // A script that opens the address of the link a user just clicked opens that link;
+        // a same-tab link's own tab is where it goes.
+        if (own.classify(OWN, url, performance.now()).userLink) {
+            if (plan === "land" && refusable && verdictOn(url)?.block) {
                 event.preventDefault();
-                send({ type: "refused", url, time: Date.now() });
-                return;
+                tabUnder.land(url);
             }
+            return;
+        }
+        if (refusable && verdictOn(url)?.block && !takeOnce()) {
+            event.preventDefault();
+            tabUnder.report({ type: "refused", url, time: Date.now() }, plan);
+            return;
         }
         send({ type: "scripted", url });
     }
@@ -159,7 +192,9 @@
     window.dispatchEvent(new Event(READY));
 
     function fromEvent(event) {
-        if (event.isTrusted) noteModifiers(event.ctrlKey, event.shiftKey, event.altKey);
+        if (!event.isTrusted) return;
+        noteModifiers(event.ctrlKey, event.shiftKey, event.altKey);
+        if (event.type !== "keyup") tabUnder.noteActivation();
     }
     // Keys let go while the page had no focus are never seen to go up. Only the window's own
     // blur counts: an element's blur passes the window's capture listener too.
@@ -271,7 +306,7 @@
         pressed = null;
         const judge = (href) => {
             if (start.seen && linkFollowsPress(start.href, href, [document.URL, pageAddress()]))
-                noteLink(kind, href);
+                userLink(kind, href, link.target, event);
             else send({ type: "scripted", url: href });
         };
         const href = link.href;
@@ -290,12 +325,12 @@
             const link = linkOf(event);
             if (link) {
                 press(link, event, false);
-                noteLink("key", link.href);
+                userLink("key", link.href, link.target, event);
                 return;
             }
             const field = event.target;
             if ((field instanceof HTMLInputElement || field instanceof HTMLButtonElement) && field.form)
-                noteLink("submit", submitAddress(field));
+                userLink("submit", submitAddress(field), targetOf(field), event);
         },
         capture,
     );
@@ -327,7 +362,7 @@
             }
             const control = submitOf(event);
             if (control && !unseen(event.composedPath()[0], control))
-                noteLink("submit", submitAddress(control));
+                userLink("submit", submitAddress(control), targetOf(control), event);
         },
         capture,
     );

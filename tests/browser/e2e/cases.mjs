@@ -24,6 +24,7 @@ import { ALLOW_ONCE_CASES } from "./allow-once-cases.mjs";
 import { HISTORY_CASES } from "./history-cases.mjs";
 import { readPanel } from "./panel-driver.mjs";
 import { sleep, until } from "./runner.mjs";
+import { TAB_UNDER_CASES } from "./tab-under-cases.mjs";
 
 // The settings every run starts from: Shift suspends (not the extension's default Ctrl, so
 // that the case shows the control centre's value arrived), and one allowed prefix.
@@ -409,6 +410,6 @@ export const CASES = [
 ];
 
 // Cases kept in files of their own, played after these.
-CASES.push(...HISTORY_CASES);
+CASES.push(...HISTORY_CASES, ...TAB_UNDER_CASES);
 
 export { blockingOn };

@@ -3,6 +3,7 @@
 import http from "node:http";
 
 import { allowOncePage } from "./allow-once-pages.mjs";
+import { tabUnderBody } from "./tab-under-pages.mjs";
 
 const STYLE =
     "<style>body{margin:0;font:14px sans-serif} .c{display:block;width:320px;height:36px;margin:0 0 4px;padding:0;box-sizing:border-box}</style>";
@@ -198,7 +199,10 @@ export class Site {
                 body = page(allowOncePage(url.pathname, id));
                 break;
             default:
-                body = page(`<p>${url.pathname.replace(/[<>&]/g, "")}</p>`);
+                body = page(
+                    tabUnderBody(url.pathname, url.searchParams, this.b) ??
+                        `<p>${url.pathname.replace(/[<>&]/g, "")}</p>`,
+                );
                 break;
         }
         response.writeHead(200, { "content-type": "text/html; charset=utf-8", "cache-control": "no-store" });

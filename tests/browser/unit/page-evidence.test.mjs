@@ -8,10 +8,14 @@ import { describe, test } from "node:test";
 import vm from "node:vm";
 
 const EXTENSION = new URL("../../../browser/extension/", import.meta.url);
-const SCRIPTS = ["adapter.js", "decision.js", "evidence.js", "page-evidence.js"].map((name) => [
-    name,
-    readFileSync(new URL(name, EXTENSION), "utf8"),
-]);
+const SCRIPTS = [
+    "adapter.js",
+    "decision.js",
+    "evidence.js",
+    "tab-under.js",
+    "tab-under-guard.js",
+    "page-evidence.js",
+].map((name) => [name, readFileSync(new URL(name, EXTENSION), "utf8")]);
 
 const PAGE = "http://news.example/article";
 const LINK = "http://news.example/story";
@@ -58,6 +62,9 @@ class HTMLAnchorElement extends Element {
     get href() {
         return this.attributes.href;
     }
+    get target() {
+        return this.attributes.target ?? "";
+    }
     set href(value) {
         this.attributes.href = value;
     }
@@ -85,8 +92,12 @@ const DEFAULT_STYLE = {
 
 // A frame at `url` (inside a page at `top` when that differs), with the extension's scripts
 // loaded. The storage and the worker's answer to the frame's greeting come when the test
-// says so.
-function frame({ url = PAGE, top = url } = {}) {
+// says so. With `navigation`, the frame has the Navigation API (f.navigate) and its timers
+// run only when the test says so (f.runTimers).
+function frame({ url = PAGE, top = url, navigation = false } = {}) {
+    const timers = [];
+    const navigateListeners = [];
+    const assigned = [];
     const listeners = new Map();
     const sent = [];
     const fromWorker = [];
@@ -151,7 +162,12 @@ function frame({ url = PAGE, top = url } = {}) {
         ShadowRoot,
         URL,
         performance,
-        setTimeout,
+        setTimeout: navigation ? (fn, ms) => timers.push({ fn, ms }) : setTimeout,
+        clearTimeout: navigation ? (id) => (timers[id - 1] = null) : clearTimeout,
+        navigation: navigation
+            ? { addEventListener: (type, fn) => type === "navigate" && navigateListeners.push(fn) }
+            : undefined,
+        location: { assign: (address) => assigned.push(address) },
     };
     vm.createContext(context);
     vm.runInContext("globalThis.window = globalThis;", context);
@@ -168,6 +184,31 @@ function frame({ url = PAGE, top = url } = {}) {
     let channelListener = null;
     const f = {
         sent,
+        // Where the extension itself sent the frame.
+        assigned,
+        // A navigation of the frame, as its navigate event tells it: true when cancelled.
+        navigate(address, { userInitiated = false, sameDocument = false } = {}) {
+            const navigateEvent = {
+                destination: { url: address, sameDocument },
+                userInitiated,
+                cancelable: true,
+                navigationType: "push",
+                defaultPrevented: false,
+                preventDefault() {
+                    this.defaultPrevented = true;
+                },
+            };
+            for (const fn of navigateListeners) fn(navigateEvent);
+            return navigateEvent.defaultPrevented;
+        },
+        // Every timer due by now, however long it was set for.
+        runTimers() {
+            for (let i = 0; i < timers.length; i += 1) {
+                const timer = timers[i];
+                timers[i] = null;
+                timer?.fn();
+            }
+        },
         // Messages of one type the frame sent the worker, in order.
         told: (type) => sent.filter((m) => m.type === type),
         fire(type, event) {
@@ -663,5 +704,117 @@ describe("the panel's allow once, in the frame", () => {
         told(null)(f);
         await f.ready({ once: allowance() });
         assert.equal(f.ask(AD), true);
+    });
+});
+
+describe("tab-unders, in the top frame", () => {
+    const STORY = "http://news.example/story";
+    const anywhere = () => new Element("p", { text: "somewhere" });
+    const refused = (f) => f.told("refused").map((m) => m.url);
+
+    async function ready(settings = ON) {
+        const f = frame({ navigation: true });
+        f.offer();
+        await f.ready({ settings });
+        return f;
+    }
+
+    test("a same-tab link made into a new tab: no tab, the redirect refused and reported, the tab follows the link", async () => {
+        const f = await ready();
+        const link = new HTMLAnchorElement(STORY, { text: "a story" });
+        userClick(f, link, link);
+        assert.equal(f.ask(STORY), true, "the new tab refused");
+        assert.deepEqual(refused(f), [], "the user's link is no popup");
+        assert.equal(f.navigate(AD), true);
+        assert.deepEqual(refused(f), [AD]);
+        f.runTimers();
+        assert.deepEqual(f.assigned, [STORY]);
+        assert.equal(f.navigate(STORY), false, "the tab's way to the link");
+    });
+
+    test("with no redirect, the tab follows the link after the wait; a page that sends it there itself is left to it", async () => {
+        const f = await ready();
+        const link = new HTMLAnchorElement(STORY, { text: "a story" });
+        userClick(f, link, link);
+        assert.equal(f.ask(STORY), true);
+        assert.deepEqual(f.assigned, []);
+        f.runTimers();
+        assert.deepEqual(f.assigned, [STORY]);
+
+        const g = await ready();
+        userClick(g, link, link);
+        assert.equal(g.ask(STORY), true);
+        assert.equal(g.navigate(STORY, { userInitiated: true }), false);
+        g.runTimers();
+        assert.deepEqual([g.assigned, refused(g)], [[], []]);
+    });
+
+    test("a new-tab link keeps its tab: only the redirect behind it is refused", async () => {
+        const f = await ready();
+        const link = new HTMLAnchorElement(STORY, { text: "a story", attributes: { target: "_blank" } });
+        userClick(f, link, link);
+        assert.equal(f.ask(STORY), false);
+        assert.equal(f.navigate(AD), true);
+        f.runTimers();
+        assert.deepEqual([refused(f), f.assigned], [[AD], []]);
+    });
+
+    test("a copy of the page: refused, its report replaced by the redirect's; without a redirect, its own", async () => {
+        const f = await ready();
+        userClick(f, anywhere(), anywhere());
+        assert.equal(f.ask(PAGE), true);
+        assert.deepEqual(refused(f), []);
+        assert.equal(f.navigate(AD), true);
+        f.runTimers();
+        assert.deepEqual(refused(f), [AD]);
+
+        const g = await ready();
+        userClick(g, anywhere(), anywhere());
+        assert.equal(g.ask(PAGE), true);
+        g.runTimers();
+        assert.deepEqual(refused(g), [PAGE]);
+    });
+
+    test("no window, a window long ago, the page's own site, the user's own navigation: the tab goes", async () => {
+        const f = await ready();
+        userClick(f, anywhere(), anywhere());
+        assert.equal(f.navigate(AD), false, "a Pay button");
+        const link = new HTMLAnchorElement(STORY, { text: "a story", attributes: { target: "_blank" } });
+        userClick(f, link, link);
+        assert.equal(f.navigate("http://www.news.example/home"), false, "the page's own site");
+        assert.equal(f.navigate(AD, { userInitiated: true }), false, "the user's own");
+        assert.equal(f.navigate(`${PAGE}#more`, { sameDocument: true }), false, "within the document");
+        assert.deepEqual(refused(f), []);
+    });
+
+    // [name, settings, prepare(f)]: what keeps a tab-under as it keeps a popup.
+    const kept = [
+        ["blocking off", { ...ON, disabled: 1 }, () => {}],
+        [
+            "the suspend key held",
+            ON,
+            (f) => f.fire("keydown", event("keydown", [], { shift: true, key: "Shift" })),
+        ],
+        ["an allowed destination", { ...ON, allowed: ["ads.example"] }, () => {}],
+        ["an allowed window", { ...ON, allowed: ["news.example/story"] }, () => {}],
+        ["an allowed page", { ...ON, allowed: ["news.example/article"] }, () => {}],
+    ];
+    for (const [name, settings, prepare] of kept) {
+        test(`${name} keeps it`, async () => {
+            const f = await ready(settings);
+            const link = new HTMLAnchorElement(STORY, { text: "a story", attributes: { target: "_blank" } });
+            userClick(f, link, link);
+            prepare(f);
+            assert.equal(f.navigate(AD), false);
+            assert.deepEqual(refused(f), []);
+        });
+    }
+
+    test("nothing is refused before the frame can decide", () => {
+        const f = frame({ navigation: true });
+        f.offer();
+        const link = new HTMLAnchorElement(STORY, { text: "a story", attributes: { target: "_blank" } });
+        userClick(f, link, link);
+        assert.equal(f.navigate(AD), false);
     });
 });
