@@ -16,6 +16,12 @@ string(JSON manifest SET "${manifest}" background
 # Firefox puts an add-on's button into its extensions menu unless told otherwise; the badge
 # is only seen on the toolbar.
 string(JSON manifest SET "${manifest}" action default_area "\"navbar\"")
+# Firefox lets a request wait for the worker's verdict: a popup's first request is held
+# until its tab is judged (Chromium has no such answer for an extension).
+string(JSON permissions_count LENGTH "${manifest}" permissions)
+string(JSON manifest SET "${manifest}" permissions ${permissions_count} "\"webRequest\"")
+math(EXPR permissions_count "${permissions_count} + 1")
+string(JSON manifest SET "${manifest}" permissions ${permissions_count} "\"webRequestBlocking\"")
 string(JSON manifest SET "${manifest}" browser_specific_settings
        "{\"gecko\": {\"id\": \"velmora@velmora.invalid\", \"strict_min_version\": \"128.0\"}}")
 

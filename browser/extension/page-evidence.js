@@ -11,6 +11,10 @@
     const HELLO = "velmora-hello";
     const READY = "velmora-ready";
     const ASK = "velmora-open";
+    // Tells the worker's look at the open tabs that this frame is covered; a script left from
+    // before the extension's reload or update no longer reaches it and does not count.
+    const alive = () => typeof api.runtime?.id === "string";
+    globalThis.velmoraCovered = alive;
     // Below this opacity, along the clicked element and its ancestors, a link is not seen.
     const NEARLY_TRANSPARENT = 0.1;
     // Elements that show something of their own even when empty.
@@ -104,6 +108,8 @@
     // One open of the page's scripts: refused (the event cancelled) when the decision blocks
     // it, else marked for the worker, which closes it at once should it decide otherwise.
     function onAsk(event) {
+        // A refusal from a script the extension left behind could not be reported.
+        if (!alive()) return;
         let request;
         try {
             request = JSON.parse(String(event.detail));
@@ -118,7 +124,14 @@
                 settings,
                 modifiers,
                 popupUrl: url,
-                openerUrls: [document.URL, pageAddress()],
+                // A frame window the page reached into asks here for itself.
+                openerUrls: [
+                    ...(typeof request.opener === "string" && request.opener !== "about:blank"
+                        ? [request.opener]
+                        : []),
+                    document.URL,
+                    pageAddress(),
+                ],
             });
             if (verdict.block) {
                 event.preventDefault();

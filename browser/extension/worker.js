@@ -10,6 +10,8 @@ import "./decision.js";
 import "./evidence.js";
 import { HostLink } from "./host-link.js";
 import { PopupGuard } from "./popup-guard.js";
+import { RequestHold } from "./request-hold.js";
+import { TabCover } from "./tab-cover.js";
 import { TabPopups } from "./tab-popups.js";
 
 const { api, hostName, portError } = globalThis.velmoraAdapter;
@@ -167,11 +169,23 @@ const tabPopups = new TabPopups({
 });
 api.action.setBadgeBackgroundColor({ color: "#c62828" }).catch(() => {});
 
+// Where the browser lets a request wait for an answer (Firefox), a tab a page opened sends
+// nothing until it is judged.
+const holdsRequests =
+    typeof api.webRequest?.onBeforeRequest?.addListener === "function" &&
+    api.runtime.getManifest().permissions?.includes("webRequestBlocking");
+const hold = new RequestHold({
+    timers: { set: (ms, fn) => setTimeout(fn, ms), clear: (handle) => clearTimeout(handle) },
+});
+
 const guard = new PopupGuard({
     book,
     settings: () => settingsLoaded.then(() => settings),
     frameAddress,
-    removeTab: (tabId) => api.tabs.remove(tabId),
+    removeTab: (tabId) => {
+        hold.judged(tabId, true);
+        return api.tabs.remove(tabId);
+    },
     // Every refused or closed popup passes here, with its source tab.
     report: (popup) => {
         link.report(popup.url);
@@ -183,8 +197,52 @@ const guard = new PopupGuard({
 });
 
 api.webNavigation.onCreatedNavigationTarget.addListener((details) => {
-    guard.onNavigationTarget(details);
+    guard.onNavigationTarget(details).then((reason) => {
+        // One judged at its creation is let go (or not) there.
+        if (reason !== "judged") hold.judged(details.tabId, false);
+    });
 });
+
+// A tab with an opener is told of before its navigation-target event and, in Chromium, before
+// its first request: an open the page's evidence marks already is closed here.
+api.tabs.onCreated.addListener((tab) => {
+    if (typeof tab.openerTabId !== "number") return;
+    if (holdsRequests) hold.expect(tab.id);
+    guard
+        .onOpenedTab({ sourceTabId: tab.openerTabId, tabId: tab.id, url: tab.pendingUrl ?? "" })
+        .then((judged) => {
+            if (judged) hold.judged(tab.id, false);
+        });
+});
+if (holdsRequests) {
+    api.webRequest.onBeforeRequest.addListener(
+        (details) => hold.onRequest(details),
+        {
+            urls: ["<all_urls>"],
+            types: ["main_frame"],
+        },
+        ["blocking"],
+    );
+}
+
+// The pages that were there before the extension get its content scripts, and a popup they
+// opened while nothing listened is judged now.
+new TabCover({
+    scripting: api.scripting,
+    tabs: api.tabs,
+    store: api.storage.session,
+    log: (text) => console.info(`velmora: ${text}`),
+})
+    .sweep()
+    .then((early) => {
+        for (const { tabId, sourceTabId, url } of early)
+            guard
+                .onNavigationTarget({ sourceTabId, sourceFrameId: 0, tabId, url, timeStamp: Date.now() })
+                .then((reason) => {
+                    if (reason !== "judged") hold.judged(tabId, false);
+                });
+    })
+    .catch((error) => console.warn("velmora: cannot look at the open tabs:", error));
 
 // The extension's own pages (the panel) speak from its own addresses; a page's content script
 // from the page's.
@@ -225,7 +283,7 @@ api.runtime.onMessage.addListener((message, sender, sendResponse) => {
             book.noteLink(tabId, message.kind, message.href, now);
             break;
         case "scripted":
-            book.noteScripted(tabId, message.url, now);
+            book.noteScripted(tabId, message.url, now, sender.frameId ?? 0);
             break;
         default:
             break;
@@ -235,6 +293,7 @@ api.runtime.onMessage.addListener((message, sender, sendResponse) => {
 
 api.tabs.onRemoved.addListener((tabId) => {
     book.forgetTab(tabId);
+    hold.forget(tabId);
     tabPopups.tabClosed(tabId);
     for (const key of frameAddresses.keys()) {
         if (key.startsWith(`${tabId}/`)) frameAddresses.delete(key);

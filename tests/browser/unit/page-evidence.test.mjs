@@ -115,6 +115,7 @@ function frame({ url = PAGE, top = url } = {}) {
     const context = {
         chrome: {
             runtime: {
+                id: "velmora",
                 sendMessage(message) {
                     sent.push(message);
                     return message.type === "hello" ? hello : Promise.resolve();
@@ -206,11 +207,18 @@ function frame({ url = PAGE, top = url } = {}) {
             channelListener ??= channel.listener;
             return { channel, taken: event.defaultPrevented };
         },
-        // The page world asking about one open: true when it was refused.
-        ask(url, refusable = true) {
+        // What the worker's look at the open tabs finds in this frame.
+        covered: () => context.velmoraCovered(),
+        // The extension reloaded or updated under the page: this script no longer reaches it.
+        orphan() {
+            delete context.chrome.runtime.id;
+        },
+        // The page world asking about one open: true when it was refused. `opener`: the frame
+        // window the page reached into and opened from.
+        ask(url, refusable = true, opener = undefined) {
             const event = {
                 type: "velmora-open",
-                detail: JSON.stringify({ url, refusable }),
+                detail: JSON.stringify({ url, refusable, opener }),
                 defaultPrevented: false,
                 preventDefault() {
                     this.defaultPrevented = true;
@@ -567,6 +575,24 @@ describe("the verdict on a script's open, before any window exists", () => {
         ],
         ["an open that cannot be stopped is only marked", {}, {}, () => {}, AD, false, false],
         [
+            "an allowed frame window the page opened from",
+            { opener: "http://news.example/allowed/frame" },
+            { settings: { ...ON, allowed: ["news.example/allowed/"] } },
+            () => {},
+            AD,
+            true,
+            false,
+        ],
+        [
+            "a frame window the page opened from, not allowed",
+            { opener: "http://news.example/other/frame" },
+            { settings: { ...ON, allowed: ["news.example/allowed/"] } },
+            () => {},
+            AD,
+            true,
+            true,
+        ],
+        [
             "a script's open of the link a user just clicked",
             {},
             {},
@@ -585,12 +611,23 @@ describe("the verdict on a script's open, before any window exists", () => {
             f.offer();
             await f.ready(readiness);
             prepare(f);
-            assert.equal(f.ask(url, refusable), expected);
+            assert.equal(f.ask(url, refusable, options.opener), expected);
             const refusedUrls = f.told("refused").map((m) => m.url);
             if (expected) assert.deepEqual(refusedUrls, [new URL(url, options.url ?? PAGE).href]);
             else assert.deepEqual(refusedUrls, []);
         });
     }
+
+    test("a script the extension left behind at its reload refuses nothing and is not covered", async () => {
+        const f = frame();
+        f.offer();
+        await f.ready();
+        assert.equal(f.covered(), true);
+        f.orphan();
+        assert.equal(f.covered(), false);
+        assert.equal(f.ask(AD), false);
+        assert.deepEqual(f.told("refused"), []);
+    });
 
     test("only the first offer of a node is taken", async () => {
         const f = frame();

@@ -245,3 +245,65 @@ describe("opens refused in the page", () => {
         assert.deepEqual(w.reports, ["http://pop.example/1", "http://pop.example/2"]);
     });
 });
+
+describe("one window told of twice, and a tab judged as the browser creates it", () => {
+    test("a window the navigation-target event and the start's look both name is judged and reported once", async () => {
+        const w = world();
+        const [first, second] = await Promise.all([
+            w.guard.onNavigationTarget(target(10, "http://pop.example/")),
+            w.guard.onNavigationTarget(target(10, "http://pop.example/")),
+        ]);
+        assert.deepEqual([first, second], ["popup", "judged"]);
+        assert.deepEqual(
+            { removed: w.removed, reports: w.reports },
+            { removed: [10], reports: ["http://pop.example/"] },
+        );
+    });
+
+    // [name, prepare(w), url, expected { judged, removed, reports, after }] where `after` is
+    // the later navigation-target event's verdict on the same tab.
+    const cases = [
+        [
+            "a marked open is closed at its creation, reported once, from its frame",
+            (w) => w.book.noteScripted(1, "http://pop.example/", 0, 3),
+            "http://pop.example/",
+            { judged: true, removed: [10], reports: ["http://pop.example/"], frames: [3], after: "judged" },
+        ],
+        [
+            "a user's link is left alone for good",
+            (w) => w.book.noteLink(1, "click", "http://a.example/", 0),
+            "http://a.example/",
+            { judged: true, removed: [], reports: [], frames: [], after: "judged" },
+        ],
+        [
+            "no evidence yet: left to the navigation-target event, which closes it",
+            () => {},
+            "http://pop.example/",
+            { judged: false, removed: [10], reports: ["http://pop.example/"], frames: [0], after: "popup" },
+        ],
+        [
+            "a tab of the browser's own with an opener and no address is not touched here",
+            (w) => w.book.noteScripted(1, "http://pop.example/", 0),
+            "",
+            { judged: false, removed: [10], reports: ["http://pop.example/"], frames: [0], after: "popup" },
+        ],
+    ];
+    for (const [name, prepare, url, expected] of cases) {
+        test(name, async () => {
+            const w = world();
+            prepare(w);
+            const judged = await w.guard.onOpenedTab({ sourceTabId: 1, tabId: 10, url });
+            const after = await w.guard.onNavigationTarget(target(10, "http://pop.example/"));
+            assert.deepEqual(
+                {
+                    judged,
+                    removed: w.removed,
+                    reports: w.reports,
+                    frames: w.records.map((r) => r.frameId),
+                    after,
+                },
+                expected,
+            );
+        });
+    }
+});
