@@ -16,7 +16,13 @@ function held() {
             clear: (handle) => timers.delete(handle),
         },
     });
-    return { hold, timers, expire: () => [...timers.values()].forEach(({ fn }) => fn()) };
+    return {
+        hold,
+        timers,
+        expire: () => {
+            for (const { fn } of [...timers.values()]) fn();
+        },
+    };
 }
 
 describe("a page's new tab sends nothing until it is judged", () => {
