@@ -137,7 +137,7 @@ class EvidenceBook {
     // frameId: the frame whose script opened it, when known.
     noteScripted(tabId, url, now, frameId = 0) {
         const tab = this.#tab(tabId);
-        tab.scripted.push({ key: normalized(url), frameId, expires: now + SCRIPTED_EVIDENCE_MS });
+        tab.scripted.push({ key: normalized(url), frameId, at: now, expires: now + SCRIPTED_EVIDENCE_MS });
         if (tab.scripted.length > MAX_PER_TAB) tab.scripted.shift();
     }
 
@@ -168,6 +168,29 @@ class EvidenceBook {
                 : { userLink: false, scripted: true };
         }
         return { userLink: false, scripted: false };
+    }
+
+    // A link press that turned out not to be the user's (its address swapped meanwhile): it
+    // explains no tab.
+    withdrawLink(tabId, href) {
+        const tab = this.#tabs.get(tabId);
+        if (!tab) return;
+        const key = normalized(href);
+        tab.links = tab.links.filter((e) => e.submit || e.key !== key);
+    }
+
+    // For a new tab whose address is not known yet: the tab's scripted open of the last
+    // `withinMs`, when no user's activation is on record that could explain the tab instead
+    // (used up, as classify uses it); null otherwise.
+    freshScripted(tabId, now, withinMs) {
+        const tab = this.#tabs.get(tabId);
+        if (!tab) return null;
+        tab.links = tab.links.filter((e) => e.expires > now);
+        if (tab.links.length > 0) return null;
+        const index = tab.scripted.findLastIndex((e) => e.expires > now && now - e.at <= withinMs);
+        if (index < 0) return null;
+        const [mark] = tab.scripted.splice(index, 1);
+        return { url: mark.key, frameId: mark.frameId };
     }
 
     forgetTab(tabId) {

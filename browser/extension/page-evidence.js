@@ -262,18 +262,60 @@
     // once. A click with no press of its own is judged as it comes. The page's click handlers
     // may still change the address after this: the address the browser then opens is judged
     // again once the event is over.
+    // Whether activating the link surely gives a new window: the middle button, a key that
+    // makes a new tab or window, or the target _blank. A name another frame may carry is left
+    // to the worker.
+    function opensWindow(link, event) {
+        if (event.button === 1 || event.ctrlKey || event.shiftKey || event.metaKey) return true;
+        const base = document.querySelector("base[target]");
+        return (link.target || base?.target || "").toLowerCase() === "_blank";
+    }
+
+    // A link activation that is not the user's, refused as the page's own open would be: the
+    // event's default cancelled, so that no window is made at all. Only while the event is
+    // still on its way (`live`) and once the frame has its settings.
+    function refusedLink(link, event, url, live) {
+        if (!live || !event.cancelable || event.defaultPrevented || !settings || !tab || !alive())
+            return false;
+        if (!opensWindow(link, event)) return false;
+        const verdict = decide({
+            settings,
+            modifiers,
+            popupUrl: url,
+            openerUrls: [document.URL, pageAddress()],
+        });
+        if (!verdict.block) return false;
+        event.preventDefault();
+        send({ type: "refused", url, time: Date.now() });
+        return true;
+    }
+
     function activated(kind, link, event, bySight) {
         const start = pressed?.link === link ? pressed : press(link, event, bySight);
         pressed = null;
-        const judge = (href) => {
+        const judge = (href, live) => {
             if (start.seen && linkFollowsPress(start.href, href, [document.URL, pageAddress()]))
                 noteLink(kind, href);
-            else send({ type: "scripted", url: href });
+            else if (!refusedLink(link, event, href, live))
+                // The browser opens the address the link has now, not the one pressed.
+                send({ type: "scripted", url: href, withdraw: start.href });
         };
         const href = link.href;
-        judge(href);
+        judge(href, kind !== "menu");
+        // The browser opens the address the link has as the event ends: a change the page's
+        // own handlers make is seen on the event's way back up (before the browser acts, the
+        // sooner to keep the popup from its server), else once the event is over.
+        let again = false;
+        const rejudge = (live) => {
+            if (again || link.href === href) return;
+            again = true;
+            judge(link.href, live && kind !== "menu");
+        };
+        const onWayUp = () => rejudge(true);
+        window.addEventListener(event.type, onWayUp, { once: true });
         setTimeout(() => {
-            if (link.href !== href) judge(link.href);
+            window.removeEventListener(event.type, onWayUp);
+            rejudge(false);
         }, 0);
     }
 
@@ -308,6 +350,17 @@
             const link = linkOf(event);
             pressed = link ? press(link, event, event.button !== 2) : null;
             if (pressed?.seen && event.button < 2) noteLink("press", link.href);
+            // A swap in the page's own pointerdown or mousedown handler is seen once they are
+            // done, well before the click that opens the link.
+            const start = pressed;
+            if (start)
+                setTimeout(() => {
+                    if (
+                        pressed === start &&
+                        !linkFollowsPress(start.href, link.href, [document.URL, pageAddress()])
+                    )
+                        send({ type: "scripted", url: link.href, withdraw: start.href });
+                }, 0);
         },
         capture,
     );

@@ -11,6 +11,9 @@ const { decide, isBlankAddress, reportAddress } = globalThis.velmoraDecision;
 // A new window with neither a user's click nor a scripted open on record waits this long for
 // a click's message that may still be on its way; a scripted open is closed at once.
 export const LATE_EVIDENCE_MS = 100;
+// A tab created without an address yet is taken for the page's scripted open only this soon
+// after it: the browser makes a page's window within milliseconds of the open.
+export const FRESH_OPEN_MS = 500;
 // The new windows judged already, so that one window that two events tell of (the
 // navigation-target event, the tab's creation, the start's look at the open tabs) is judged
 // and reported once. Tab ids are not used again within a session; the oldest are forgotten.
@@ -63,10 +66,23 @@ export class PopupGuard {
     // is closed, a user's link is left alone); anything else waits for the navigation-target
     // event (the browser gives its own new tabs an opener too). Resolves to whether it was
     // judged here.
+    // Without its address the tab is judged only as the page's scripted open of the last
+    // FRESH_OPEN_MS, and only while no user's activation in the tab could explain it.
     onOpenedTab({ sourceTabId, tabId, url }) {
-        if (typeof sourceTabId !== "number" || typeof url !== "string" || url === "")
-            return Promise.resolve(false);
-        if (this.#judged.has(tabId)) return Promise.resolve(false);
+        if (typeof sourceTabId !== "number" || this.#judged.has(tabId)) return Promise.resolve(false);
+        if (typeof url !== "string" || url === "") {
+            const mark = this.#book.freshScripted(sourceTabId, this.#now(), FRESH_OPEN_MS);
+            if (!mark) return Promise.resolve(false);
+            this.#judge(tabId);
+            const details = {
+                sourceTabId,
+                sourceFrameId: mark.frameId,
+                tabId,
+                url: mark.url,
+                timeStamp: Date.now(),
+            };
+            return this.#inOrder(this.#decideAndClose(details)).then(() => true);
+        }
         const evidence = this.#book.classify(sourceTabId, url, this.#now());
         if (!evidence.userLink && !evidence.scripted) return Promise.resolve(false);
         this.#judge(tabId);

@@ -8,6 +8,7 @@
 import "./adapter.js";
 import "./decision.js";
 import "./evidence.js";
+import { AddressBlock } from "./address-block.js";
 import { HostLink } from "./host-link.js";
 import { PopupGuard } from "./popup-guard.js";
 import { RequestHold } from "./request-hold.js";
@@ -15,7 +16,7 @@ import { TabCover } from "./tab-cover.js";
 import { TabPopups } from "./tab-popups.js";
 
 const { api, hostName, portError } = globalThis.velmoraAdapter;
-const { DEFAULT_SETTINGS, normalizeSettings } = globalThis.velmoraDecision;
+const { DEFAULT_SETTINGS, decide, normalizeSettings } = globalThis.velmoraDecision;
 const { EvidenceBook } = globalThis.velmoraEvidence;
 
 const book = new EvidenceBook();
@@ -214,6 +215,39 @@ api.tabs.onCreated.addListener((tab) => {
             if (judged) hold.judged(tab.id, false);
         });
 });
+// Elsewhere (Chromium) a marked open's address is blocked for the new tabs of the next moment:
+// the tabs open now are known from the start and from their creation.
+const openTabs = new Set();
+const blocker =
+    !holdsRequests && api.declarativeNetRequest?.updateSessionRules
+        ? new AddressBlock({
+              rules: api.declarativeNetRequest,
+              timers: { set: (ms, fn) => setTimeout(fn, ms) },
+              log: (text) => console.warn(`velmora: ${text}`),
+          })
+        : null;
+if (blocker) {
+    api.tabs.onCreated.addListener((tab) => openTabs.add(tab.id));
+    api.tabs
+        .query({})
+        .then((tabs) => {
+            for (const tab of tabs) openTabs.add(tab.id);
+        })
+        .catch(() => {});
+}
+async function blockMarked(tabId, frameId, url) {
+    const [current, openers] = await Promise.all([
+        settingsLoaded.then(() => settings),
+        Promise.all([frameAddress(tabId, frameId), frameAddress(tabId, 0)]),
+    ]);
+    const verdict = decide({
+        settings: current,
+        modifiers: book.modifiers(tabId),
+        popupUrl: url,
+        openerUrls: openers.filter((address) => address),
+    });
+    if (verdict.block) await blocker.arm(url, openTabs);
+}
 if (holdsRequests) {
     api.webRequest.onBeforeRequest.addListener(
         (details) => hold.onRequest(details),
@@ -284,6 +318,8 @@ api.runtime.onMessage.addListener((message, sender, sendResponse) => {
             break;
         case "scripted":
             book.noteScripted(tabId, message.url, now, sender.frameId ?? 0);
+            if (typeof message.withdraw === "string") book.withdrawLink(tabId, message.withdraw);
+            if (blocker) blockMarked(tabId, sender.frameId ?? 0, String(message.url ?? ""));
             break;
         default:
             break;
@@ -294,6 +330,7 @@ api.runtime.onMessage.addListener((message, sender, sendResponse) => {
 api.tabs.onRemoved.addListener((tabId) => {
     book.forgetTab(tabId);
     hold.forget(tabId);
+    openTabs.delete(tabId);
     tabPopups.tabClosed(tabId);
     for (const key of frameAddresses.keys()) {
         if (key.startsWith(`${tabId}/`)) frameAddresses.delete(key);

@@ -2,6 +2,8 @@
 // another port (for the cross-origin frame).
 import http from "node:http";
 
+import { escapePage } from "./escape-pages.mjs";
+
 const STYLE =
     "<style>body{margin:0;font:14px sans-serif} .c{display:block;width:320px;height:36px;margin:0 0 4px;padding:0;box-sizing:border-box}</style>";
 
@@ -170,6 +172,16 @@ export class Site {
   link.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));</script>`,
                 );
                 break;
+            case "/escape.html":
+                body = page(escapePage(url.searchParams.get("trick"), id, this.b));
+                break;
+            case "/slow":
+                // A frame's document still on its way while the page's click handler runs.
+                setTimeout(() => {
+                    response.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+                    response.end(page("<p>slow</p>"));
+                }, 2000);
+                return;
             case "/frame-at-load.html":
                 // Each click adds a frame of this origin that opens a popup while it loads.
                 body =

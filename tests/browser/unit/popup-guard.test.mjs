@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import "../../../browser/extension/evidence.js";
-import { LATE_EVIDENCE_MS, PopupGuard } from "../../../browser/extension/popup-guard.js";
+import { FRESH_OPEN_MS, LATE_EVIDENCE_MS, PopupGuard } from "../../../browser/extension/popup-guard.js";
 
 const { EvidenceBook } = globalThis.velmoraEvidence;
 
@@ -282,8 +282,45 @@ describe("one window told of twice, and a tab judged as the browser creates it",
             { judged: false, removed: [10], reports: ["http://pop.example/"], frames: [0], after: "popup" },
         ],
         [
-            "a tab of the browser's own with an opener and no address is not touched here",
-            (w) => w.book.noteScripted(1, "http://pop.example/", 0),
+            "no address yet: the page's scripted open of a moment ago is closed at once",
+            (w) => {
+                w.book.noteScripted(1, "http://pop.example/", 0, 3);
+                w.clock = FRESH_OPEN_MS;
+            },
+            "",
+            { judged: true, removed: [10], reports: ["http://pop.example/"], frames: [3], after: "judged" },
+        ],
+        [
+            "no address yet and a user's press in the tab: left to the navigation-target event",
+            (w) => {
+                w.book.noteLink(1, "press", "http://a.example/", 0);
+                w.book.noteScripted(1, "http://pop.example/", 0);
+            },
+            "",
+            { judged: false, removed: [10], reports: ["http://pop.example/"], frames: [0], after: "popup" },
+        ],
+        [
+            "no address yet and the swapped press withdrawn: closed at once",
+            (w) => {
+                w.book.noteLink(1, "press", "http://a.example/", 0);
+                w.book.noteScripted(1, "http://pop.example/", 0);
+                w.book.withdrawLink(1, "http://a.example/");
+            },
+            "",
+            { judged: true, removed: [10], reports: ["http://pop.example/"], frames: [0], after: "judged" },
+        ],
+        [
+            "no address yet and a scripted open long past (a tab of the browser's own): not touched here",
+            (w) => {
+                w.book.noteScripted(1, "http://pop.example/", 0);
+                w.clock = FRESH_OPEN_MS + 1;
+            },
+            "",
+            { judged: false, removed: [10], reports: ["http://pop.example/"], frames: [0], after: "popup" },
+        ],
+        [
+            "no address and no evidence: not touched here",
+            () => {},
             "",
             { judged: false, removed: [10], reports: ["http://pop.example/"], frames: [0], after: "popup" },
         ],
