@@ -127,7 +127,7 @@ function frame({ url = PAGE, top = url } = {}) {
                 onChanged: { addListener: (fn) => storageChanged.push(fn) },
             },
         },
-        document: { URL: url, baseURI: url },
+        document: { URL: url, baseURI: url, querySelector: () => null },
         addEventListener: windowListeners.addEventListener,
         removeEventListener: windowListeners.removeEventListener,
         dispatchEvent(event) {
@@ -232,10 +232,20 @@ function frame({ url = PAGE, top = url } = {}) {
 }
 
 // A DOM event as the frame's listeners see it: `path` from the hit element outwards.
-function event(type, path, { trusted = true, button = 0, key = "", shift = false, ctrl = false } = {}) {
+function event(
+    type,
+    path,
+    { trusted = true, button = 0, key = "", shift = false, ctrl = false, cancelable = false } = {},
+) {
     return {
         type,
         isTrusted: trusted,
+        cancelable,
+        defaultPrevented: false,
+        preventDefault() {
+            if (this.cancelable) this.defaultPrevented = true;
+        },
+        metaKey: false,
         button,
         key,
         shiftKey: shift,
@@ -429,6 +439,43 @@ describe("which clicks on a link are the user's", () => {
             { links: [`press ${LINK}`, `click ${LINK}`], marks: [AD] },
         );
     });
+
+    // [name, link's target, click's keys, settings, expected: refused as clicked]
+    const refusals = [
+        ["a swapped link into a new tab is refused as it is clicked", "_blank", {}, ON, true],
+        ["a swapped link Ctrl-clicked is refused as it is clicked", "", { ctrl: true }, ON, true],
+        ["a swapped link in the same tab is only marked", "", {}, ON, false],
+        ["a swapped link into a named window is only marked", "other", {}, ON, false],
+        ["with blocking off a swapped link is only marked", "_blank", {}, { ...ON, disabled: 1 }, false],
+    ];
+    for (const [name, target, keys, settings, expected] of refusals) {
+        test(name, async () => {
+            const f = frame();
+            await f.ready({ settings });
+            const link = new HTMLAnchorElement(LINK, { text: "a story" });
+            link.target = target;
+            f.fire("pointerdown", event("pointerdown", [link]));
+            link.href = AD;
+            // The click comes in a task of its own, after the press's.
+            await new Promise((resolve) => setTimeout(resolve, 1));
+            const click = event("click", [link], { cancelable: true, ...keys });
+            f.fire("click", click);
+            await new Promise((resolve) => setTimeout(resolve, 5));
+            assert.deepEqual(
+                {
+                    cancelled: click.defaultPrevented,
+                    refused: f.told("refused").map((m) => m.url),
+                    // The press is withdrawn at once: the browser would open the new address.
+                    withdrawn: f.told("scripted").map((m) => m.withdraw),
+                },
+                {
+                    cancelled: expected,
+                    refused: expected ? [AD] : [],
+                    withdrawn: expected ? [LINK] : [LINK, LINK],
+                },
+            );
+        });
+    }
 
     test("middle click, Enter and the context menu", () => {
         const f = frame();
