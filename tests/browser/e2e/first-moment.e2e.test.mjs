@@ -1,7 +1,9 @@
 // A browser's first moments: started fresh with a popup page as its first tab, so that the
 // page loads before the extension (Chromium), or before the add-on is installed (Firefox);
 // the page's popup is clicked as soon as the page can be clicked. Each try is a browser of
-// its own: every popup must be stopped (refused or closed) and reported once, none kept.
+// its own: every popup must be stopped (refused or closed) and reported once, none kept. In
+// Chromium also a restored session: the page left open at the browser's end comes back as
+// the first tab of its next start.
 //   node first-moment.e2e.test.mjs chromium|firefox     (exits 77 when it is not installed)
 // VELMORA_FIRST_MOMENT_TRIES sets the number of tries (10).
 import assert from "node:assert/strict";
@@ -31,20 +33,28 @@ if (which === "firefox") ensureWebSocket();
 const TRIES = Number(process.env.VELMORA_FIRST_MOMENT_TRIES ?? 10);
 const binaries = builtBinaries({ addon: which === "firefox" });
 
-// Starts the browser with `firstPage` as its first tab and returns { driver, page } as soon
-// as the page's popup button is there, with the time it took.
-async function startWith(root, velmora, firstPage) {
+// Starts the browser with `firstPage` as its first tab and returns { driver, page }.
+// `restored`: Chromium is started once with the page and ended, then again restoring it.
+async function startWith(root, velmora, firstPage, { restored = false } = {}) {
     if (which === "chromium") {
         const profileDir = path.join(root, "chromium-profile");
         mkdirSync(profileDir);
-        const driver = await startChromium({
-            profileDir,
-            hostPath: binaries.host,
-            env: velmora.env,
-            firstPage,
-        });
+        const options = { profileDir, hostPath: binaries.host, env: velmora.env };
+        if (restored) {
+            const before = await startChromium({ ...options, firstPage });
+            await until("the page to be there", () =>
+                [...before.browser.targets.values()].some((t) => t.type === "page" && t.url === firstPage),
+            );
+            await sleep(1000);
+            await before.close();
+        }
+        const driver = await startChromium(
+            restored ? { ...options, extraArgs: ["--restore-last-session"] } : { ...options, firstPage },
+        );
         const [targetId] = await until("the first tab", () => {
-            const found = [...driver.browser.targets.entries()].filter(([, t]) => t.type === "page");
+            const found = [...driver.browser.targets.entries()].filter(
+                ([, t]) => t.type === "page" && t.url === firstPage,
+            );
             return found.length > 0 && found[0];
         });
         return { driver, page: await driver.browser.attach(targetId) };
@@ -86,19 +96,21 @@ describe(`${which}: a popup in the browser's first moments`, () => {
         if (!process.env.VELMORA_E2E_KEEP) rmSync(root, { recursive: true, force: true });
     });
 
-    test(`${TRIES} fresh starts, each clicked at once: stopped, reported once, none kept`, async () => {
+    // Each try a browser of its own, its page clicked as soon as it can be.
+    async function tries(kind, count, options) {
         const fates = [];
-        for (let n = 0; n < TRIES; n += 1) {
-            const id = `first-${n}`;
+        for (let n = 0; n < count; n += 1) {
+            const id = `${kind}-${n}`;
             const tryRoot = path.join(root, id);
             mkdirSync(tryRoot);
+            const firstPage = `${site.a}/opener.html?case=${id}`;
             const linesBefore = velmora.reportLines().length;
-            const started = Date.now();
-            const { driver, page } = await startWith(tryRoot, velmora, `${site.a}/opener.html?case=${id}`);
+            const { driver, page } = await startWith(tryRoot, velmora, firstPage, options);
             try {
                 const age = await until("the page's button", () =>
                     page.evaluate("document.getElementById('popup') ? performance.now() : 0").catch(() => 0),
                 );
+                const started = Date.now();
                 await page.click("#popup");
                 const popup = `${site.a}/popup/${id}/0`;
                 await sleep(SETTLE_MS);
@@ -130,6 +142,15 @@ describe(`${which}: a popup in the browser's first moments`, () => {
                 await driver.close();
             }
         }
-        console.log(JSON.stringify(fates));
-    });
+        console.log(`${kind}: ${JSON.stringify(fates)}`);
+    }
+
+    test(`${TRIES} fresh starts, each clicked at once: stopped, reported once, none kept`, () =>
+        tries("first", TRIES));
+
+    test(
+        "3 restored sessions, each clicked at once: stopped, reported once, none kept",
+        { skip: which !== "chromium" && "a temporary add-on does not outlive its browser" },
+        () => tries("restored", 3, { restored: true }),
+    );
 });
