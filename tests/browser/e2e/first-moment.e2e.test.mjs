@@ -33,15 +33,17 @@ if (which === "firefox") ensureWebSocket();
 const TRIES = Number(process.env.VELMORA_FIRST_MOMENT_TRIES ?? 10);
 const binaries = builtBinaries({ addon: which === "firefox" });
 
-// Starts the browser with `firstPage` as its first tab and returns { driver, page }.
+// Starts the browser with `firstPage` as its first tab and returns that tab's page; each
+// driver started goes into `drivers` at once, for the caller to close whatever happens.
 // `restored`: Chromium is started once with the page and ended, then again restoring it.
-async function startWith(root, velmora, firstPage, { restored = false } = {}) {
+async function startWith(root, velmora, firstPage, { restored = false, drivers }) {
     if (which === "chromium") {
         const profileDir = path.join(root, "chromium-profile");
         mkdirSync(profileDir);
         const options = { profileDir, hostPath: binaries.host, env: velmora.env };
         if (restored) {
             const before = await startChromium({ ...options, firstPage });
+            drivers.push(before);
             await until("the page to be there", () =>
                 [...before.browser.targets.values()].some((t) => t.type === "page" && t.url === firstPage),
             );
@@ -51,13 +53,14 @@ async function startWith(root, velmora, firstPage, { restored = false } = {}) {
         const driver = await startChromium(
             restored ? { ...options, extraArgs: ["--restore-last-session"] } : { ...options, firstPage },
         );
+        drivers.push(driver);
         const [targetId] = await until("the first tab", () => {
             const found = [...driver.browser.targets.entries()].filter(
                 ([, t]) => t.type === "page" && t.url === firstPage,
             );
             return found.length > 0 && found[0];
         });
-        return { driver, page: await driver.browser.attach(targetId) };
+        return driver.browser.attach(targetId);
     }
     const driver = await startFirefox({
         addonDir: binaries.addon,
@@ -67,11 +70,12 @@ async function startWith(root, velmora, firstPage, { restored = false } = {}) {
         env: velmora.env,
         firstPage,
     });
+    drivers.push(driver);
     const context = await until("the first tab", async () => {
         const { contexts } = await driver.browser.bidi.send("browsingContext.getTree", { maxDepth: 0 });
         return contexts.find((c) => c.url === firstPage)?.context;
     });
-    return { driver, page: driver.browser.attach(context) };
+    return driver.browser.attach(context);
 }
 
 describe(`${which}: a popup in the browser's first moments`, () => {
@@ -105,11 +109,24 @@ describe(`${which}: a popup in the browser's first moments`, () => {
             mkdirSync(tryRoot);
             const firstPage = `${site.a}/opener.html?case=${id}`;
             const linesBefore = velmora.reportLines().length;
-            const { driver, page } = await startWith(tryRoot, velmora, firstPage, options);
+            const drivers = [];
             try {
-                const age = await until("the page's button", () =>
-                    page.evaluate("document.getElementById('popup') ? performance.now() : 0").catch(() => 0),
-                );
+                const page = await startWith(tryRoot, velmora, firstPage, { ...options, drivers });
+                const driver = drivers.at(-1);
+                let last = null;
+                const age = await until(
+                    "the page's button",
+                    () =>
+                        page
+                            .evaluate("document.getElementById('popup') ? performance.now() : 0")
+                            .catch((error) => {
+                                last = error.message;
+                                return 0;
+                            }),
+                    2 * BOUND_MS,
+                ).catch((error) => {
+                    throw new Error(`${error.message}; the page said: ${last}`);
+                });
                 const started = Date.now();
                 await page.click("#popup");
                 const popup = `${site.a}/popup/${id}/0`;
@@ -139,7 +156,7 @@ describe(`${which}: a popup in the browser's first moments`, () => {
                 assert.equal(fate.kept, 0, `a window kept: ${JSON.stringify(fate)}`);
                 assert.deepEqual(fate.lines, [popup], `the lines Log.txt gained: ${JSON.stringify(fate)}`);
             } finally {
-                await driver.close();
+                for (const driver of drivers) await driver.close();
             }
         }
         console.log(`${kind}: ${JSON.stringify(fates)}`);
