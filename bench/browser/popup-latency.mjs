@@ -9,7 +9,10 @@
 // - what still goes by the close path: COUNT frames, added to a page one at a time, that open
 //   a popup while they load, before their content scripts have their settings; timed from
 //   the frame's window.open to the popup closed (the browser's event that the window is
-//   gone) and from there to the report's line in Log.txt.
+//   gone) and from there to the report's line in Log.txt; the windows made and the popup
+//   requests of COUNT;
+// - links that are not the user's: COUNT links swapped to another site as they are pressed,
+//   each on a page of its own, clicked; the windows made and the popup requests of COUNT.
 //
 //   node bench/browser/popup-latency.mjs [COUNT] [chromium|firefox|both]
 // The built binaries are taken from build/ or from VELMORA_BINARY, VELMORA_SETUP_BINARY,
@@ -180,11 +183,33 @@ async function withVelmora(name, root, site) {
             await sleep(50 + Math.random() * 1000);
         }
         await host.close();
+        const atLoadRequests = Array.from(
+            { length: count },
+            (_, n) => `${site.a}/popup/${caseId}-frame-${n + 1}/0`,
+        ).filter((address) => site.requested(address)).length;
         console.log(
-            `  the close path (a frame's popup opened while it loads), refused in the page instead: ${refusedAtLoad} of ${count}`,
+            `  the close path (a frame's popup opened while it loads): windows made ${toClosed.length} of ${count}, ` +
+                `popup requests ${atLoadRequests} of ${count}; refused in the page instead: ${refusedAtLoad} of ${count}`,
         );
         console.log(`    window.open to closed: ${summary(toClosed)}`);
         console.log(`    closed to the Log.txt line: ${summary(toLogged)}`);
+
+        const swapStarted = Date.now();
+        for (let i = 0; i < count; i += 1) {
+            const swapPage = await driver.open(`${site.a}/links.html?trick=swap&case=${caseId}-swap-${i}`);
+            await swapPage.click("#swap-pointer");
+            await sleep(SETTLE_MS);
+            await swapPage.close();
+        }
+        const swapWindows = driver.popupsSince(swapStarted).length;
+        const swapRequests = Array.from(
+            { length: count },
+            (_, n) => `${site.b}/popup/${caseId}-swap-${n}/0`,
+        ).filter((address) => site.requested(address)).length;
+        console.log(
+            `  links swapped to another site as they are pressed: windows made ${swapWindows} of ${count}, ` +
+                `popup requests ${swapRequests} of ${count}`,
+        );
     } finally {
         await driver.close();
         await velmora.stop().catch(() => {});

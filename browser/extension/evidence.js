@@ -134,15 +134,17 @@ class EvidenceBook {
         if (tab.links.length > MAX_PER_TAB) tab.links.shift();
     }
 
-    noteScripted(tabId, url, now) {
+    // frameId: the frame whose script opened it, when known.
+    noteScripted(tabId, url, now, frameId = 0) {
         const tab = this.#tab(tabId);
-        tab.scripted.push({ key: normalized(url), expires: now + SCRIPTED_EVIDENCE_MS });
+        tab.scripted.push({ key: normalized(url), frameId, at: now, expires: now + SCRIPTED_EVIDENCE_MS });
         if (tab.scripted.length > MAX_PER_TAB) tab.scripted.shift();
     }
 
     // What is known about a new tab at `url` opened from tabId:
     // userLink: a user's activation of a link to that address (used up by this tab);
-    // scripted: the page's script opened it (an open of that address, or any blank one).
+    // scripted: the page's script opened it (an open of that address, or any blank one), from
+    // frameId when that is not the tab's page.
     classify(tabId, url, now) {
         const tab = this.#tabs.get(tabId);
         if (!tab) return { userLink: false, scripted: false };
@@ -160,10 +162,35 @@ class EvidenceBook {
             (e) => e.key === key || (blank && (e.key === "" || e.key.startsWith("about:blank"))),
         );
         if (scriptedIndex >= 0) {
-            tab.scripted.splice(scriptedIndex, 1);
-            return { userLink: false, scripted: true };
+            const [mark] = tab.scripted.splice(scriptedIndex, 1);
+            return mark.frameId
+                ? { userLink: false, scripted: true, frameId: mark.frameId }
+                : { userLink: false, scripted: true };
         }
         return { userLink: false, scripted: false };
+    }
+
+    // A link press that turned out not to be the user's (its address swapped meanwhile): it
+    // explains no tab.
+    withdrawLink(tabId, href) {
+        const tab = this.#tabs.get(tabId);
+        if (!tab) return;
+        const key = normalized(href);
+        tab.links = tab.links.filter((e) => e.submit || e.key !== key);
+    }
+
+    // For a new tab whose address is not known yet: the tab's scripted open of the last
+    // `withinMs`, when no user's activation is on record that could explain the tab instead
+    // (used up, as classify uses it); null otherwise.
+    freshScripted(tabId, now, withinMs) {
+        const tab = this.#tabs.get(tabId);
+        if (!tab) return null;
+        tab.links = tab.links.filter((e) => e.expires > now);
+        if (tab.links.length > 0) return null;
+        const index = tab.scripted.findLastIndex((e) => e.expires > now && now - e.at <= withinMs);
+        if (index < 0) return null;
+        const [mark] = tab.scripted.splice(index, 1);
+        return { url: mark.key, frameId: mark.frameId };
     }
 
     forgetTab(tabId) {

@@ -16,6 +16,20 @@ string(JSON manifest SET "${manifest}" background
 # Firefox puts an add-on's button into its extensions menu unless told otherwise; the badge
 # is only seen on the toolbar.
 string(JSON manifest SET "${manifest}" action default_area "\"navbar\"")
+# Firefox lets a request wait for the worker's verdict: a popup's first request is held
+# until its tab is judged (Chromium has no such answer for an extension).
+# Chromium's way of keeping a marked popup from its server is not needed there.
+string(JSON permissions_count LENGTH "${manifest}" permissions)
+math(EXPR last "${permissions_count} - 1")
+string(JSON permission GET "${manifest}" permissions ${last})
+if(NOT permission STREQUAL "declarativeNetRequestWithHostAccess")
+    message(FATAL_ERROR "the manifest's last permission is ${permission}, not Chromium's request blocking")
+endif()
+string(JSON manifest REMOVE "${manifest}" permissions ${last})
+string(JSON permissions_count LENGTH "${manifest}" permissions)
+string(JSON manifest SET "${manifest}" permissions ${permissions_count} "\"webRequest\"")
+math(EXPR permissions_count "${permissions_count} + 1")
+string(JSON manifest SET "${manifest}" permissions ${permissions_count} "\"webRequestBlocking\"")
 string(JSON manifest SET "${manifest}" browser_specific_settings
        "{\"gecko\": {\"id\": \"velmora@velmora.invalid\", \"strict_min_version\": \"128.0\"}}")
 

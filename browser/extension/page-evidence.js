@@ -12,6 +12,10 @@
     const HELLO = "velmora-hello";
     const READY = "velmora-ready";
     const ASK = "velmora-open";
+    // Tells the worker's look at the open tabs that this frame is covered; a script left from
+    // before the extension's reload or update no longer reaches it and does not count.
+    const alive = () => typeof api.runtime?.id === "string";
+    globalThis.velmoraCovered = alive;
     // Below this opacity, along the clicked element and its ancestors, a link is not seen.
     const NEARLY_TRANSPARENT = 0.1;
     // Elements that show something of their own even when empty.
@@ -153,6 +157,8 @@
     // One open of the page's scripts: refused (the event cancelled) when the decision blocks
     // it, else marked for the worker, which closes it at once should it decide otherwise.
     function onAsk(event) {
+        // A refusal from a script the extension left behind could not be reported.
+        if (!alive()) return;
         let request;
         try {
             request = JSON.parse(String(event.detail));
@@ -161,17 +167,20 @@
         }
         const url = resolve(String(request?.url ?? ""));
         const refusable = request?.refusable === true;
+        // A frame window the page reached into asks here for itself.
+        const opener =
+            typeof request?.opener === "string" && request.opener !== "about:blank" ? [request.opener] : [];
         const plan = tabUnder.open(url);
         // A script that opens the address of the link a user just clicked opens that link;
         // a same-tab link's own tab is where it goes.
         if (own.classify(OWN, url, performance.now()).userLink) {
-            if (plan === "land" && refusable && verdictOn(url)?.block) {
+            if (plan === "land" && refusable && verdictOn(url, ...opener)?.block) {
                 event.preventDefault();
                 tabUnder.land(url);
             }
             return;
         }
-        if (refusable && verdictOn(url)?.block && !takeOnce()) {
+        if (refusable && verdictOn(url, ...opener)?.block && !takeOnce()) {
             event.preventDefault();
             tabUnder.report({ type: "refused", url, time: Date.now() }, plan);
             return;
@@ -301,18 +310,60 @@
     // once. A click with no press of its own is judged as it comes. The page's click handlers
     // may still change the address after this: the address the browser then opens is judged
     // again once the event is over.
+    // Whether activating the link surely gives a new window: the middle button, a key that
+    // makes a new tab or window, or the target _blank. A name another frame may carry is left
+    // to the worker.
+    function opensWindow(link, event) {
+        if (event.button === 1 || event.ctrlKey || event.shiftKey || event.metaKey) return true;
+        const base = document.querySelector("base[target]");
+        return (link.target || base?.target || "").toLowerCase() === "_blank";
+    }
+
+    // A link activation that is not the user's, refused as the page's own open would be: the
+    // event's default cancelled, so that no window is made at all. Only while the event is
+    // still on its way (`live`) and once the frame has its settings.
+    function refusedLink(link, event, url, live) {
+        if (!live || !event.cancelable || event.defaultPrevented || !settings || !tab || !alive())
+            return false;
+        if (!opensWindow(link, event)) return false;
+        const verdict = decide({
+            settings,
+            modifiers,
+            popupUrl: url,
+            openerUrls: [document.URL, pageAddress()],
+        });
+        if (!verdict.block || takeOnce()) return false;
+        event.preventDefault();
+        send({ type: "refused", url, time: Date.now() });
+        return true;
+    }
+
     function activated(kind, link, event, bySight) {
         const start = pressed?.link === link ? pressed : press(link, event, bySight);
         pressed = null;
-        const judge = (href) => {
+        const judge = (href, live) => {
             if (start.seen && linkFollowsPress(start.href, href, [document.URL, pageAddress()]))
                 userLink(kind, href, link.target, event);
-            else send({ type: "scripted", url: href });
+            else if (!refusedLink(link, event, href, live))
+                // The browser opens the address the link has now, not the one pressed.
+                send({ type: "scripted", url: href, withdraw: start.href });
         };
         const href = link.href;
-        judge(href);
+        judge(href, kind !== "menu");
+        // The browser opens the address the link has as the event ends: a change the page's
+        // own handlers make is seen on the event's way back up (before the browser acts, the
+        // sooner to keep the popup from its server), else once the event is over.
+        let again = false;
+        const rejudge = (live) => {
+            if (again || link.href === href) return;
+            again = true;
+            judge(link.href, live && kind !== "menu");
+        };
+        const onWayUp = () => rejudge(true);
+        window.addEventListener(event.type, onWayUp, { once: true });
         setTimeout(() => {
-            if (link.href !== href) judge(link.href);
+            window.removeEventListener(event.type, onWayUp);
+            rejudge(false);
         }, 0);
     }
 
@@ -347,6 +398,17 @@
             const link = linkOf(event);
             pressed = link ? press(link, event, event.button !== 2) : null;
             if (pressed?.seen && event.button < 2) noteLink("press", link.href);
+            // A swap in the page's own pointerdown or mousedown handler is seen once they are
+            // done, well before the click that opens the link.
+            const start = pressed;
+            if (start)
+                setTimeout(() => {
+                    if (
+                        pressed === start &&
+                        !linkFollowsPress(start.href, link.href, [document.URL, pageAddress()])
+                    )
+                        send({ type: "scripted", url: link.href, withdraw: start.href });
+                }, 0);
         },
         capture,
     );

@@ -43,11 +43,12 @@
 
     // True when the isolated world refused the open. `refusable`: whether the open can still
     // be stopped (a dispatched event that is not cancelable cannot).
-    function refused(url, refusable = true) {
+    // `opener`: the address of the frame window that opens, when it is not this one.
+    function refused(url, refusable = true, opener = undefined) {
         try {
             return !dispatch.call(
                 channel,
-                new AskEvent(ASK, { cancelable: true, detail: toText({ url, refusable }) }),
+                new AskEvent(ASK, { cancelable: true, detail: toText({ url, refusable, opener }) }),
             );
         } catch {
             return false;
@@ -149,11 +150,11 @@
         }
     }
 
-    function openWith(real, self, args) {
+    function openWith(real, self, args, opener = undefined) {
         const url = args.length > 0 && args[0] !== undefined ? String(args[0]) : "";
         const name = args.length > 1 && args[1] !== undefined ? String(args[1]) : "_blank";
         const fate = newWindowFor(name, true);
-        if (fate !== "no" && refused(url, fate === "new")) return null;
+        if (fate !== "no" && refused(url, fate === "new", opener)) return null;
         const opened = Reflect.apply(real, self, [url, name, ...args.slice(2)]);
         if (opened && fate === "new" && name.toLowerCase() !== "_blank") kept.set(name, opened);
         return opened;
@@ -180,17 +181,159 @@
         return judging(activation.element, () => Reflect.apply(realClick, this, args));
     };
 
-    // A click event a script dispatches, on a link in the document or not. The event's keys
-    // may or may not make it a new window (browsers differ): only marked.
+    // A click event a script dispatches, on a link in the document or not. With a key or the
+    // middle button the browser may make a new tab of a link to this very window: such a click
+    // counts as one that opens a window.
     EventTarget.prototype.dispatchEvent = function dispatchEvent(event) {
-        const activation =
+        let activation =
             event instanceof Mouse && event.type === "click" && !event.isTrusted && this instanceof DomNode
                 ? activationOf(this)
                 : null;
         if (!activation) return Reflect.apply(dispatch, this, [event]);
         const keyed = event.ctrlKey || event.shiftKey || event.metaKey || event.button === 1;
-        if (refusedActivation(activation, !keyed)) return false;
+        const link = activation.element instanceof Anchor || activation.element instanceof Area;
+        if (keyed && link) activation = { ...activation, fate: "new" };
+        if (refusedActivation(activation)) return false;
         return judging(activation.element, () => Reflect.apply(dispatch, this, [event]));
+    };
+
+    // A frame's window can open windows before its own content scripts run, or without them:
+    // its first document (about:blank) until a srcdoc, data:, javascript: or still loading
+    // address replaces it, and any frame once it is removed. Its open and document.open get
+    // this frame's wrapper as the page first reaches the frame's window (contentWindow,
+    // contentDocument, or the frame put into the document, which frames[i] and window[name]
+    // reach). A frame of another origin is out of reach of the page, and of this, alike.
+    const ours = new WeakSet();
+    function addressOf(win) {
+        try {
+            return String(win.location.href);
+        } catch {
+            return undefined;
+        }
+    }
+    function wrapFrameWindow(win) {
+        try {
+            const current = win?.open;
+            if (typeof current === "function" && !ours.has(current)) {
+                const wrapper = function open(...args) {
+                    return openWith(current, win, args, addressOf(win));
+                };
+                ours.add(wrapper);
+                win.open = wrapper;
+            }
+            const proto = win?.Document?.prototype;
+            const currentDocumentOpen = proto?.open;
+            if (typeof currentDocumentOpen === "function" && !ours.has(currentDocumentOpen)) {
+                const wrapper = function open(...args) {
+                    if (args.length < 3) return Reflect.apply(currentDocumentOpen, this, args);
+                    return openWith(currentDocumentOpen, this, args, addressOf(win));
+                };
+                ours.add(wrapper);
+                proto.open = wrapper;
+            }
+        } catch {
+            // Another origin's window: its own content scripts guard it.
+        }
+    }
+    ours.add(window.open);
+    ours.add(Document.prototype.open);
+
+    const FRAMES = "iframe, frame, object";
+    for (const Frame of [HTMLIFrameElement, HTMLFrameElement, HTMLObjectElement]) {
+        for (const name of ["contentWindow", "contentDocument"]) {
+            const property = Object.getOwnPropertyDescriptor(Frame.prototype, name);
+            if (!property?.get) continue;
+            const real = property.get;
+            Object.defineProperty(Frame.prototype, name, {
+                ...property,
+                get: function () {
+                    const value = Reflect.apply(real, this, []);
+                    wrapFrameWindow(name === "contentWindow" ? value : value?.defaultView);
+                    return value;
+                },
+            });
+        }
+    }
+    const realWindowOf = Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, "contentWindow").get;
+    const realFrameWindowOf = Object.getOwnPropertyDescriptor(
+        HTMLFrameElement.prototype,
+        "contentWindow",
+    ).get;
+    const realObjectWindowOf = Object.getOwnPropertyDescriptor(
+        HTMLObjectElement.prototype,
+        "contentWindow",
+    ).get;
+    function frameWindow(frame) {
+        if (frame instanceof HTMLIFrameElement) return Reflect.apply(realWindowOf, frame, []);
+        if (frame instanceof HTMLFrameElement) return Reflect.apply(realFrameWindowOf, frame, []);
+        if (frame instanceof HTMLObjectElement) return Reflect.apply(realObjectWindowOf, frame, []);
+        return null;
+    }
+    const realMatches = Element.prototype.matches;
+    const realQueryAll = Element.prototype.querySelectorAll;
+    const realFirstChild = Object.getOwnPropertyDescriptor(Element.prototype, "firstElementChild").get;
+    // The frames a subtree just put into the document holds.
+    const realQueryAllShadow = DocumentFragment.prototype.querySelectorAll;
+    function wrapFramesIn(node) {
+        if (node instanceof Shadow) {
+            for (const frame of Reflect.apply(realQueryAllShadow, node, [FRAMES]))
+                wrapFrameWindow(frameWindow(frame));
+            return;
+        }
+        if (!(node instanceof Element) || !node.isConnected) return;
+        if (Reflect.apply(realMatches, node, [FRAMES])) wrapFrameWindow(frameWindow(node));
+        if (Reflect.apply(realFirstChild, node, []) === null) return;
+        for (const frame of Reflect.apply(realQueryAll, node, [FRAMES])) wrapFrameWindow(frameWindow(frame));
+    }
+    const inserting = [
+        [Node.prototype, ["appendChild", "insertBefore", "replaceChild"], (args) => [args[0]]],
+        [Element.prototype, ["append", "prepend", "after", "before", "replaceWith"], (args) => args],
+        [Element.prototype, ["insertAdjacentElement"], (args) => [args[1]]],
+    ];
+    for (const [proto, names, inserted] of inserting) {
+        for (const name of names) {
+            const real = proto[name];
+            proto[name] = {
+                [name](...args) {
+                    const result = Reflect.apply(real, this, args);
+                    for (const node of inserted(args)) {
+                        if (!(node instanceof DocumentFragment)) {
+                            wrapFramesIn(node);
+                        } else {
+                            // A fragment's nodes are now this node's children, or its siblings.
+                            wrapFramesIn(this);
+                            wrapFramesIn(this.parentNode);
+                        }
+                    }
+                    return result;
+                },
+            }[name];
+        }
+    }
+    // Markup that makes frames: the element it was written into (or around) holds them after.
+    const markup = [
+        [Element.prototype, "innerHTML"],
+        [Element.prototype, "outerHTML"],
+        [ShadowRoot.prototype, "innerHTML"],
+    ];
+    for (const [proto, name] of markup) {
+        const property = Object.getOwnPropertyDescriptor(proto, name);
+        if (!property?.set) continue;
+        const real = property.set;
+        Object.defineProperty(proto, name, {
+            ...property,
+            set: function (value) {
+                const parent = this.parentNode;
+                Reflect.apply(real, this, [value]);
+                wrapFramesIn(name === "outerHTML" ? parent : this);
+            },
+        });
+    }
+    const realAdjacentHTML = Element.prototype.insertAdjacentHTML;
+    Element.prototype.insertAdjacentHTML = function insertAdjacentHTML(...args) {
+        const result = Reflect.apply(realAdjacentHTML, this, args);
+        wrapFramesIn(this.parentNode instanceof Element ? this.parentNode : this);
+        return result;
     };
 
     // form.submit() fires no event at all; requestSubmit() fires one a listener cannot tell

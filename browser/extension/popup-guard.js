@@ -11,6 +11,13 @@ const { decide, isBlankAddress, reportAddress } = globalThis.velmoraDecision;
 // A new window with neither a user's click nor a scripted open on record waits this long for
 // a click's message that may still be on its way; a scripted open is closed at once.
 export const LATE_EVIDENCE_MS = 100;
+// A tab created without an address yet is taken for the page's scripted open only this soon
+// after it: the browser makes a page's window within milliseconds of the open.
+export const FRESH_OPEN_MS = 500;
+// The new windows judged already, so that one window that two events tell of (the
+// navigation-target event, the tab's creation, the start's look at the open tabs) is judged
+// and reported once. Tab ids are not used again within a session; the oldest are forgotten.
+const MAX_JUDGED = 1000;
 
 export class PopupGuard {
     #book;
@@ -23,6 +30,7 @@ export class PopupGuard {
     #log;
     #keepOnce;
     #slots = [];
+    #judged = new Set();
 
     // book: an EvidenceBook; settings() -> Promise of the current settings;
     // frameAddress(tabId, frameId) -> Promise of a frame's address ("" when unknown);
@@ -61,7 +69,51 @@ export class PopupGuard {
     onNavigationTarget(details) {
         if (typeof details.sourceTabId !== "number" || details.sourceTabId < 0)
             return Promise.resolve("no-source");
+        if (this.#judged.has(details.tabId)) return Promise.resolve("judged");
+        this.#judge(details.tabId);
         return this.#inOrder(this.#handle(details));
+    }
+
+    // A new tab a page's tab opened, as the browser creates it ({ sourceTabId, tabId, url },
+    // the address it is about to load), before its navigation-target event and before its
+    // first request: judged now only when the evidence already speaks for it (a marked open
+    // is closed, a user's link is left alone); anything else waits for the navigation-target
+    // event (the browser gives its own new tabs an opener too). Resolves to whether it was
+    // judged here.
+    // Without its address the tab is judged only as the page's scripted open of the last
+    // FRESH_OPEN_MS, and only while no user's activation in the tab could explain it.
+    onOpenedTab({ sourceTabId, tabId, url }) {
+        if (typeof sourceTabId !== "number" || this.#judged.has(tabId)) return Promise.resolve(false);
+        if (typeof url !== "string" || url === "") {
+            const mark = this.#book.freshScripted(sourceTabId, this.#now(), FRESH_OPEN_MS);
+            if (!mark) return Promise.resolve(false);
+            this.#judge(tabId);
+            const details = {
+                sourceTabId,
+                sourceFrameId: mark.frameId,
+                tabId,
+                url: mark.url,
+                timeStamp: Date.now(),
+            };
+            return this.#inOrder(this.#decideAndClose(details)).then(() => true);
+        }
+        const evidence = this.#book.classify(sourceTabId, url, this.#now());
+        if (!evidence.userLink && !evidence.scripted) return Promise.resolve(false);
+        this.#judge(tabId);
+        if (evidence.userLink) return Promise.resolve(true);
+        const details = {
+            sourceTabId,
+            sourceFrameId: evidence.frameId ?? 0,
+            tabId,
+            url,
+            timeStamp: Date.now(),
+        };
+        return this.#inOrder(this.#decideAndClose(details)).then(() => true);
+    }
+
+    #judge(tabId) {
+        this.#judged.add(tabId);
+        if (this.#judged.size > MAX_JUDGED) this.#judged.delete(this.#judged.values().next().value);
     }
 
     // An open the page's content script refused: { sourceTabId, sourceFrameId, url, time }.
@@ -122,7 +174,10 @@ export class PopupGuard {
             evidence = this.#book.classify(sourceTabId, url, this.#now());
         }
         if (evidence.userLink) return { reason: "user-link", report: null };
+        return this.#decideAndClose({ sourceTabId, sourceFrameId, tabId, url, timeStamp });
+    }
 
+    async #decideAndClose({ sourceTabId, sourceFrameId, tabId, url, timeStamp }) {
         const [settings, openers] = await Promise.all([
             this.#settings(),
             this.#openers(sourceTabId, sourceFrameId),

@@ -10,13 +10,16 @@ import "./adapter.js";
 import { AllowOnce } from "./allow-once.js";
 import "./decision.js";
 import "./evidence.js";
+import { AddressBlock } from "./address-block.js";
 import { HostLink } from "./host-link.js";
 import { PopupGuard } from "./popup-guard.js";
+import { RequestHold } from "./request-hold.js";
+import { TabCover } from "./tab-cover.js";
 import { TabPopups } from "./tab-popups.js";
 
 const { api, hostName, portError } = globalThis.velmoraAdapter;
-const { DEFAULT_SETTINGS, normalizeSettings } = globalThis.velmoraDecision;
-const { EvidenceBook } = globalThis.velmoraEvidence;
+const { DEFAULT_SETTINGS, decide, normalizeSettings } = globalThis.velmoraDecision;
+const { EvidenceBook, siteOf } = globalThis.velmoraEvidence;
 
 const book = new EvidenceBook();
 let settings = normalizeSettings(DEFAULT_SETTINGS);
@@ -228,11 +231,23 @@ async function allowOnceFor(tabId, site) {
     return (await allowOnce.grant({ tabId, page: record.page, site, epoch })) ? "granted" : "gone";
 }
 
+// Where the browser lets a request wait for an answer (Firefox), a tab a page opened sends
+// nothing until it is judged.
+const holdsRequests =
+    typeof api.webRequest?.onBeforeRequest?.addListener === "function" &&
+    api.runtime.getManifest().permissions?.includes("webRequestBlocking");
+const hold = new RequestHold({
+    timers: { set: (ms, fn) => setTimeout(fn, ms), clear: (handle) => clearTimeout(handle) },
+});
+
 const guard = new PopupGuard({
     book,
     settings: () => settingsLoaded.then(() => settings),
     frameAddress,
-    removeTab: (tabId) => api.tabs.remove(tabId),
+    removeTab: (tabId) => {
+        hold.judged(tabId, true);
+        return api.tabs.remove(tabId);
+    },
     // Every refused or closed popup passes here, with its source tab.
     report: (popup) => {
         link.report(popup.url);
@@ -245,8 +260,89 @@ const guard = new PopupGuard({
 });
 
 api.webNavigation.onCreatedNavigationTarget.addListener((details) => {
-    guard.onNavigationTarget(details);
+    guard.onNavigationTarget(details).then((reason) => {
+        // One judged at its creation is let go (or not) there.
+        if (reason !== "judged") hold.judged(details.tabId, false);
+    });
 });
+
+// A tab with an opener is told of before its navigation-target event and, in Chromium, before
+// its first request: an open the page's evidence marks already is closed here.
+api.tabs.onCreated.addListener((tab) => {
+    if (typeof tab.openerTabId !== "number") return;
+    if (holdsRequests) hold.expect(tab.id);
+    guard
+        .onOpenedTab({ sourceTabId: tab.openerTabId, tabId: tab.id, url: tab.pendingUrl ?? "" })
+        .then((judged) => {
+            if (judged) hold.judged(tab.id, false);
+        });
+});
+// Elsewhere (Chromium) a marked open's address is blocked for the new tabs of the next moment:
+// the tabs open now are known from the start and from their creation.
+const openTabs = new Set();
+const blocker =
+    !holdsRequests && api.declarativeNetRequest?.updateSessionRules
+        ? new AddressBlock({
+              rules: api.declarativeNetRequest,
+              timers: { set: (ms, fn) => setTimeout(fn, ms) },
+              log: (text) => console.warn(`velmora: ${text}`),
+          })
+        : null;
+if (blocker) {
+    api.tabs.onCreated.addListener((tab) => openTabs.add(tab.id));
+    api.tabs
+        .query({})
+        .then((tabs) => {
+            for (const tab of tabs) openTabs.add(tab.id);
+        })
+        .catch(() => {});
+}
+async function blockMarked(tabId, frameId, url) {
+    const [current, openers] = await Promise.all([
+        settingsLoaded.then(() => settings),
+        Promise.all([frameAddress(tabId, frameId), frameAddress(tabId, 0)]),
+    ]);
+    const verdict = decide({
+        settings: current,
+        modifiers: book.modifiers(tabId),
+        popupUrl: url,
+        openerUrls: openers.filter((address) => address),
+    });
+    if (!verdict.block) return;
+    // The window the panel's "allow once" lets through must not meet the rule.
+    const once = await allowOnce.current(tabId);
+    if (once && once.site === siteOf(openers[0])) return;
+    await blocker.arm(url, openTabs);
+}
+if (holdsRequests) {
+    api.webRequest.onBeforeRequest.addListener(
+        (details) => hold.onRequest(details),
+        {
+            urls: ["<all_urls>"],
+            types: ["main_frame"],
+        },
+        ["blocking"],
+    );
+}
+
+// The pages that were there before the extension get its content scripts, and a popup they
+// opened while nothing listened is judged now.
+new TabCover({
+    scripting: api.scripting,
+    tabs: api.tabs,
+    store: api.storage.session,
+    log: (text) => console.info(`velmora: ${text}`),
+})
+    .sweep()
+    .then((early) => {
+        for (const { tabId, sourceTabId, url } of early)
+            guard
+                .onNavigationTarget({ sourceTabId, sourceFrameId: 0, tabId, url, timeStamp: Date.now() })
+                .then((reason) => {
+                    if (reason !== "judged") hold.judged(tabId, false);
+                });
+    })
+    .catch((error) => console.warn("velmora: cannot look at the open tabs:", error));
 
 // The extension's own pages (the panel) speak from its own addresses; a page's content script
 // from the page's.
@@ -303,7 +399,9 @@ api.runtime.onMessage.addListener((message, sender, sendResponse) => {
             book.noteLink(tabId, message.kind, message.href, now);
             break;
         case "scripted":
-            book.noteScripted(tabId, message.url, now);
+            book.noteScripted(tabId, message.url, now, sender.frameId ?? 0);
+            if (typeof message.withdraw === "string") book.withdrawLink(tabId, message.withdraw);
+            if (blocker) blockMarked(tabId, sender.frameId ?? 0, String(message.url ?? ""));
             break;
         default:
             break;
@@ -313,6 +411,8 @@ api.runtime.onMessage.addListener((message, sender, sendResponse) => {
 
 api.tabs.onRemoved.addListener((tabId) => {
     book.forgetTab(tabId);
+    hold.forget(tabId);
+    openTabs.delete(tabId);
     tabPopups.tabClosed(tabId);
     allowOnce.tabClosed(tabId);
     for (const key of frameAddresses.keys()) {

@@ -21,6 +21,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 import { ALLOW_ONCE_CASES } from "./allow-once-cases.mjs";
+import { ESCAPE_CASES } from "./escape-cases.mjs";
 import { HISTORY_CASES } from "./history-cases.mjs";
 import { readPanel } from "./panel-driver.mjs";
 import { sleep, until } from "./runner.mjs";
@@ -267,29 +268,29 @@ export const CASES = [
     },
     {
         id: "swap",
-        name: "a link swapped to another site as it is pressed is closed and reported",
+        name: "a link swapped to another site as it is pressed is refused (or closed) and reported",
         page: (site, id) => `${site.a}/links.html?trick=swap&case=${id}`,
         act: async ({ page }) => {
             await page.click("#swap-pointer");
             await page.click("#swap-mouse");
         },
-        popups: ["closed", "closed"],
+        popups: ["blocked", "blocked"],
         reports: (site, id) => [`${site.b}/popup/${id}/0`, `${site.b}/popup/${id}/1`],
     },
     {
         id: "overlay",
-        name: "a nearly transparent link over the page is closed and reported",
+        name: "a nearly transparent link over the page is refused (or closed) and reported",
         page: (site, id) => `${site.a}/links.html?trick=overlay&case=${id}`,
         act: ({ page }) => page.click("#under"),
-        popups: ["closed"],
+        popups: ["blocked"],
         reports: (site, id) => [`${site.b}/popup/${id}/0`],
     },
     {
         id: "empty-overlay",
-        name: "an empty link laid over the page is closed and reported",
+        name: "an empty link laid over the page is refused (or closed) and reported",
         page: (site, id) => `${site.a}/links.html?trick=empty-overlay&case=${id}`,
         act: ({ page }) => page.click("#under"),
-        popups: ["closed"],
+        popups: ["blocked"],
         reports: (site, id) => [`${site.b}/popup/${id}/0`],
     },
     {
@@ -407,6 +408,7 @@ export const CASES = [
         reports: (site, id) => [`${site.b}/popup/${id}/0`],
     },
     ...ALLOW_ONCE_CASES,
+    ...ESCAPE_CASES,
 ];
 
 // Cases kept in files of their own, played after these.

@@ -11,8 +11,10 @@ export const REPO = path.resolve(new URL("../../..", import.meta.url).pathname);
 export const EXTENSION_DIR = path.join(REPO, "browser", "extension");
 export const EXTENSION_ID = readFileSync(path.join(EXTENSION_DIR, "EXTENSION_ID"), "utf8").trim();
 
-export async function startChromium({ profileDir, hostPath, env }) {
+export async function startChromium({ profileDir, hostPath, env, firstPage, extraArgs }) {
     const browser = await Chromium.launch({
+        firstPage,
+        extraArgs,
         extensionDir: EXTENSION_DIR,
         profileDir,
         hostPath,

@@ -196,7 +196,8 @@ export class Chromium {
 
     // extensionDir: the unpacked extension; profileDir: a fresh user-data directory;
     // hostPath: the native host the profile's manifest names; env: the browser's environment.
-    // Without extensionDir no extension is loaded at start; extraArgs go to the browser too.
+    // Without extensionDir no extension is loaded at start; extraArgs go to the browser too;
+    // firstPage is the tab the browser starts with.
     static async launch({
         extensionDir,
         profileDir,
@@ -205,6 +206,7 @@ export class Chromium {
         env,
         popupBlocking = false,
         extraArgs = [],
+        firstPage = "about:blank",
     }) {
         if (hostPath) {
             const hosts = path.join(profileDir, "NativeMessagingHosts");
@@ -240,7 +242,7 @@ export class Chromium {
         ];
         if (extensionDir)
             args.push(`--load-extension=${extensionDir}`, `--disable-extensions-except=${extensionDir}`);
-        args.push("about:blank");
+        args.push(firstPage);
         // The browser's own blocker stops an open without a user's gesture before any
         // extension sees it; off, the extension is what closes such a popup.
         if (!popupBlocking) args.unshift("--disable-popup-blocking");

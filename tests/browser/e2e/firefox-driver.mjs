@@ -19,7 +19,7 @@ const CONSOLE_OPENER = "velmora-test-console.js";
 
 // addonDir: the built unpacked Firefox add-on; root: a private folder for the profile and the
 // add-on's copy; env: velmora's private environment, whose HOME the browser gets.
-export async function startFirefox({ addonDir, root, hostPath, setupBinary, env }) {
+export async function startFirefox({ addonDir, root, hostPath, setupBinary, env, firstPage }) {
     execFileSync(setupBinary, ["browser-hosts", hostPath], { env, stdio: "pipe" });
     const copy = path.join(root, "firefox-addon");
     cpSync(addonDir, copy, { recursive: true });
@@ -36,7 +36,7 @@ export async function startFirefox({ addonDir, root, hostPath, setupBinary, env 
     writeFileSync(path.join(copy, "manifest.json"), JSON.stringify(manifest, null, 2));
     const profileDir = path.join(root, "firefox-profile");
     mkdirSync(profileDir, { recursive: true });
-    const browser = await Firefox.launch({ profileDir, env });
+    const browser = await Firefox.launch({ profileDir, env, firstPage });
     try {
         const id = await browser.installAddon(copy);
         if (id !== ADDON_ID) throw new Error(`the add-on was installed as ${id}, not ${ADDON_ID}`);

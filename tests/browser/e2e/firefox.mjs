@@ -208,7 +208,8 @@ export class Firefox {
 
     // profileDir: a fresh, empty profile folder; env: the browser's environment (its HOME is
     // where Firefox looks for the host's manifest).
-    static async launch({ profileDir, env, preferences = {} }) {
+    // firstPage: the tab the browser starts with.
+    static async launch({ profileDir, env, preferences = {}, firstPage = "about:blank" }) {
         const prefs = { ...PREFERENCES, ...preferences };
         writeFileSync(
             path.join(profileDir, "user.js"),
@@ -220,14 +221,7 @@ export class Firefox {
         // Port 0: the browser takes a free port and says which on standard error.
         browser.#child = spawn(
             FIREFOX_BINARY,
-            [
-                "--headless",
-                "--no-remote",
-                "--remote-debugging-port=0",
-                "--profile",
-                profileDir,
-                "about:blank",
-            ],
+            ["--headless", "--no-remote", "--remote-debugging-port=0", "--profile", profileDir, firstPage],
             {
                 env: { ...env, MOZ_CRASHREPORTER_DISABLE: "1" },
                 detached: true,

@@ -135,6 +135,9 @@ export async function runCase(testCase, { driver, velmora, site }) {
             const address = f.url(site, id);
             assert.ok(!site.requested(address), `the server was asked for the refused popup ${address}`);
         }
+        // The close path's windows went before their first request.
+        for (const address of testCase.unrequested?.(site, id) ?? [])
+            assert.ok(!site.requested(address), `the server was asked for the closed popup ${address}`);
         if (testCase.returned) {
             assert.deepEqual(
                 await page.evaluate("window.velmoraReturned ?? []"),

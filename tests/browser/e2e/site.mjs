@@ -3,6 +3,7 @@
 import http from "node:http";
 
 import { allowOncePage } from "./allow-once-pages.mjs";
+import { escapePage } from "./escape-pages.mjs";
 import { tabUnderBody } from "./tab-under-pages.mjs";
 
 const STYLE =
@@ -173,6 +174,16 @@ export class Site {
   link.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));</script>`,
                 );
                 break;
+            case "/escape.html":
+                body = page(escapePage(url.searchParams.get("trick"), id, this.b));
+                break;
+            case "/slow":
+                // A frame's document still on its way while the page's click handler runs.
+                setTimeout(() => {
+                    response.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+                    response.end(page("<p>slow</p>"));
+                }, 2000);
+                return;
             case "/frame-at-load.html":
                 // Each click adds a frame of this origin that opens a popup while it loads.
                 body =

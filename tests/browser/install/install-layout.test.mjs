@@ -85,7 +85,13 @@ function assertSameScripts(chromiumDir, firefoxDir) {
     assert.equal(firefox.browser_specific_settings.gecko.id, ADDON_ID);
     assert.deepEqual(firefox.background, { scripts: [original.background.service_worker], type: "module" });
     assert.equal(firefox.key, undefined);
-    assert.deepEqual(firefox.permissions, original.permissions);
+    // The same, but for how each browser keeps a popup's first request from its server.
+    assert.deepEqual(firefox.permissions, [
+        ...original.permissions.filter((p) => p !== "declarativeNetRequestWithHostAccess"),
+        "webRequest",
+        "webRequestBlocking",
+    ]);
+    assert.deepEqual(firefox.host_permissions, original.host_permissions);
     assert.deepEqual(firefox.content_scripts, original.content_scripts);
     assert.equal(firefox.version, original.version);
 }

@@ -65,6 +65,9 @@ class HTMLAnchorElement extends Element {
     get target() {
         return this.attributes.target ?? "";
     }
+    set target(value) {
+        this.attributes.target = value;
+    }
     set href(value) {
         this.attributes.href = value;
     }
@@ -126,6 +129,7 @@ function frame({ url = PAGE, top = url, navigation = false } = {}) {
     const context = {
         chrome: {
             runtime: {
+                id: "velmora",
                 sendMessage(message) {
                     sent.push(message);
                     return message.type === "hello" ? hello : Promise.resolve();
@@ -137,7 +141,7 @@ function frame({ url = PAGE, top = url, navigation = false } = {}) {
                 onChanged: { addListener: (fn) => storageChanged.push(fn) },
             },
         },
-        document: { URL: url, baseURI: url },
+        document: { URL: url, baseURI: url, querySelector: () => null },
         addEventListener: windowListeners.addEventListener,
         removeEventListener: windowListeners.removeEventListener,
         dispatchEvent(event) {
@@ -247,11 +251,18 @@ function frame({ url = PAGE, top = url, navigation = false } = {}) {
             channelListener ??= channel.listener;
             return { channel, taken: event.defaultPrevented };
         },
-        // The page world asking about one open: true when it was refused.
-        ask(url, refusable = true) {
+        // What the worker's look at the open tabs finds in this frame.
+        covered: () => context.velmoraCovered(),
+        // The extension reloaded or updated under the page: this script no longer reaches it.
+        orphan() {
+            delete context.chrome.runtime.id;
+        },
+        // The page world asking about one open: true when it was refused. `opener`: the frame
+        // window the page reached into and opened from.
+        ask(url, refusable = true, opener = undefined) {
             const event = {
                 type: "velmora-open",
-                detail: JSON.stringify({ url, refusable }),
+                detail: JSON.stringify({ url, refusable, opener }),
                 defaultPrevented: false,
                 preventDefault() {
                     this.defaultPrevented = true;
@@ -265,10 +276,20 @@ function frame({ url = PAGE, top = url, navigation = false } = {}) {
 }
 
 // A DOM event as the frame's listeners see it: `path` from the hit element outwards.
-function event(type, path, { trusted = true, button = 0, key = "", shift = false, ctrl = false } = {}) {
+function event(
+    type,
+    path,
+    { trusted = true, button = 0, key = "", shift = false, ctrl = false, cancelable = false } = {},
+) {
     return {
         type,
         isTrusted: trusted,
+        cancelable,
+        defaultPrevented: false,
+        preventDefault() {
+            if (this.cancelable) this.defaultPrevented = true;
+        },
+        metaKey: false,
         button,
         key,
         shiftKey: shift,
@@ -463,6 +484,43 @@ describe("which clicks on a link are the user's", () => {
         );
     });
 
+    // [name, link's target, click's keys, settings, expected: refused as clicked]
+    const refusals = [
+        ["a swapped link into a new tab is refused as it is clicked", "_blank", {}, ON, true],
+        ["a swapped link Ctrl-clicked is refused as it is clicked", "", { ctrl: true }, ON, true],
+        ["a swapped link in the same tab is only marked", "", {}, ON, false],
+        ["a swapped link into a named window is only marked", "other", {}, ON, false],
+        ["with blocking off a swapped link is only marked", "_blank", {}, { ...ON, disabled: 1 }, false],
+    ];
+    for (const [name, target, keys, settings, expected] of refusals) {
+        test(name, async () => {
+            const f = frame();
+            await f.ready({ settings });
+            const link = new HTMLAnchorElement(LINK, { text: "a story" });
+            link.target = target;
+            f.fire("pointerdown", event("pointerdown", [link]));
+            link.href = AD;
+            // The click comes in a task of its own, after the press's.
+            await new Promise((resolve) => setTimeout(resolve, 1));
+            const click = event("click", [link], { cancelable: true, ...keys });
+            f.fire("click", click);
+            await new Promise((resolve) => setTimeout(resolve, 5));
+            assert.deepEqual(
+                {
+                    cancelled: click.defaultPrevented,
+                    refused: f.told("refused").map((m) => m.url),
+                    // The press is withdrawn at once: the browser would open the new address.
+                    withdrawn: f.told("scripted").map((m) => m.withdraw),
+                },
+                {
+                    cancelled: expected,
+                    refused: expected ? [AD] : [],
+                    withdrawn: expected ? [LINK] : [LINK, LINK],
+                },
+            );
+        });
+    }
+
     test("middle click, Enter and the context menu", () => {
         const f = frame();
         const link = new HTMLAnchorElement(LINK, { text: "a story" });
@@ -616,6 +674,24 @@ describe("the verdict on a script's open, before any window exists", () => {
         ],
         ["an open that cannot be stopped is only marked", {}, {}, () => {}, AD, false, false],
         [
+            "an allowed frame window the page opened from",
+            { opener: "http://news.example/allowed/frame" },
+            { settings: { ...ON, allowed: ["news.example/allowed/"] } },
+            () => {},
+            AD,
+            true,
+            false,
+        ],
+        [
+            "a frame window the page opened from, not allowed",
+            { opener: "http://news.example/other/frame" },
+            { settings: { ...ON, allowed: ["news.example/allowed/"] } },
+            () => {},
+            AD,
+            true,
+            true,
+        ],
+        [
             "a script's open of the link a user just clicked",
             {},
             {},
@@ -634,12 +710,23 @@ describe("the verdict on a script's open, before any window exists", () => {
             f.offer();
             await f.ready(readiness);
             prepare(f);
-            assert.equal(f.ask(url, refusable), expected);
+            assert.equal(f.ask(url, refusable, options.opener), expected);
             const refusedUrls = f.told("refused").map((m) => m.url);
             if (expected) assert.deepEqual(refusedUrls, [new URL(url, options.url ?? PAGE).href]);
             else assert.deepEqual(refusedUrls, []);
         });
     }
+
+    test("a script the extension left behind at its reload refuses nothing and is not covered", async () => {
+        const f = frame();
+        f.offer();
+        await f.ready();
+        assert.equal(f.covered(), true);
+        f.orphan();
+        assert.equal(f.covered(), false);
+        assert.equal(f.ask(AD), false);
+        assert.deepEqual(f.told("refused"), []);
+    });
 
     test("only the first offer of a node is taken", async () => {
         const f = frame();

@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import "../../../browser/extension/evidence.js";
-import { LATE_EVIDENCE_MS, PopupGuard } from "../../../browser/extension/popup-guard.js";
+import { FRESH_OPEN_MS, LATE_EVIDENCE_MS, PopupGuard } from "../../../browser/extension/popup-guard.js";
 
 const { EvidenceBook } = globalThis.velmoraEvidence;
 
@@ -338,4 +338,103 @@ describe("opens refused in the page", () => {
         await closed;
         assert.deepEqual(w.reports, ["http://pop.example/1", "http://pop.example/2"]);
     });
+});
+
+describe("one window told of twice, and a tab judged as the browser creates it", () => {
+    test("a window the navigation-target event and the start's look both name is judged and reported once", async () => {
+        const w = world();
+        const [first, second] = await Promise.all([
+            w.guard.onNavigationTarget(target(10, "http://pop.example/")),
+            w.guard.onNavigationTarget(target(10, "http://pop.example/")),
+        ]);
+        assert.deepEqual([first, second], ["popup", "judged"]);
+        assert.deepEqual(
+            { removed: w.removed, reports: w.reports },
+            { removed: [10], reports: ["http://pop.example/"] },
+        );
+    });
+
+    // [name, prepare(w), url, expected { judged, removed, reports, after }] where `after` is
+    // the later navigation-target event's verdict on the same tab.
+    const cases = [
+        [
+            "a marked open is closed at its creation, reported once, from its frame",
+            (w) => w.book.noteScripted(1, "http://pop.example/", 0, 3),
+            "http://pop.example/",
+            { judged: true, removed: [10], reports: ["http://pop.example/"], frames: [3], after: "judged" },
+        ],
+        [
+            "a user's link is left alone for good",
+            (w) => w.book.noteLink(1, "click", "http://a.example/", 0),
+            "http://a.example/",
+            { judged: true, removed: [], reports: [], frames: [], after: "judged" },
+        ],
+        [
+            "no evidence yet: left to the navigation-target event, which closes it",
+            () => {},
+            "http://pop.example/",
+            { judged: false, removed: [10], reports: ["http://pop.example/"], frames: [0], after: "popup" },
+        ],
+        [
+            "no address yet: the page's scripted open of a moment ago is closed at once",
+            (w) => {
+                w.book.noteScripted(1, "http://pop.example/", 0, 3);
+                w.clock = FRESH_OPEN_MS;
+            },
+            "",
+            { judged: true, removed: [10], reports: ["http://pop.example/"], frames: [3], after: "judged" },
+        ],
+        [
+            "no address yet and a user's press in the tab: left to the navigation-target event",
+            (w) => {
+                w.book.noteLink(1, "press", "http://a.example/", 0);
+                w.book.noteScripted(1, "http://pop.example/", 0);
+            },
+            "",
+            { judged: false, removed: [10], reports: ["http://pop.example/"], frames: [0], after: "popup" },
+        ],
+        [
+            "no address yet and the swapped press withdrawn: closed at once",
+            (w) => {
+                w.book.noteLink(1, "press", "http://a.example/", 0);
+                w.book.noteScripted(1, "http://pop.example/", 0);
+                w.book.withdrawLink(1, "http://a.example/");
+            },
+            "",
+            { judged: true, removed: [10], reports: ["http://pop.example/"], frames: [0], after: "judged" },
+        ],
+        [
+            "no address yet and a scripted open long past (a tab of the browser's own): not touched here",
+            (w) => {
+                w.book.noteScripted(1, "http://pop.example/", 0);
+                w.clock = FRESH_OPEN_MS + 1;
+            },
+            "",
+            { judged: false, removed: [10], reports: ["http://pop.example/"], frames: [0], after: "popup" },
+        ],
+        [
+            "no address and no evidence: not touched here",
+            () => {},
+            "",
+            { judged: false, removed: [10], reports: ["http://pop.example/"], frames: [0], after: "popup" },
+        ],
+    ];
+    for (const [name, prepare, url, expected] of cases) {
+        test(name, async () => {
+            const w = world();
+            prepare(w);
+            const judged = await w.guard.onOpenedTab({ sourceTabId: 1, tabId: 10, url });
+            const after = await w.guard.onNavigationTarget(target(10, "http://pop.example/"));
+            assert.deepEqual(
+                {
+                    judged,
+                    removed: w.removed,
+                    reports: w.reports,
+                    frames: w.records.map((r) => r.frameId),
+                    after,
+                },
+                expected,
+            );
+        });
+    }
 });
