@@ -28,7 +28,7 @@ import { Firefox } from "../../tests/browser/e2e/firefox.mjs";
 import { startFirefox } from "../../tests/browser/e2e/firefox-driver.mjs";
 import { SETTLE_MS, sleep, until, VELMORA_POLL_MS } from "../../tests/browser/e2e/runner.mjs";
 import { Site } from "../../tests/browser/e2e/site.mjs";
-import { builtBinaries, ensureWebSocket } from "../../tests/browser/e2e/suite.mjs";
+import { builtBinaries } from "../../tests/browser/e2e/suite.mjs";
 import { Velmora } from "../../tests/browser/e2e/velmora.mjs";
 
 const count = Number(process.argv[2] ?? 20);
@@ -36,8 +36,6 @@ const which = process.argv[3] ?? "both";
 const browsers = which === "both" ? ["chromium", "firefox"] : [which];
 if (!browsers.every((name) => ["chromium", "firefox"].includes(name)))
     throw new Error(`unknown browser ${which}: chromium, firefox or both`);
-// Firefox's BiDi driver needs Node's WebSocket client.
-if (browsers.includes("firefox")) ensureWebSocket();
 const binaries = builtBinaries({ addon: browsers.includes("firefox") });
 
 function summary(values, digits = 0) {

@@ -30,8 +30,10 @@ string(JSON permissions_count LENGTH "${manifest}" permissions)
 string(JSON manifest SET "${manifest}" permissions ${permissions_count} "\"webRequest\"")
 math(EXPR permissions_count "${permissions_count} + 1")
 string(JSON manifest SET "${manifest}" permissions ${permissions_count} "\"webRequestBlocking\"")
+# The lowest version the end-to-end cases pass on: on ESR 140, the first ESR since 128, some
+# kinds of user click and link were not told from a page's own popup.
 string(JSON manifest SET "${manifest}" browser_specific_settings
-       "{\"gecko\": {\"id\": \"velmora@velmora.invalid\", \"strict_min_version\": \"128.0\"}}")
+       "{\"gecko\": {\"id\": \"velmora@velmora.invalid\", \"strict_min_version\": \"153.0\"}}")
 
 file(REMOVE_RECURSE ${OUT_DIR})
 file(MAKE_DIRECTORY ${OUT_DIR})

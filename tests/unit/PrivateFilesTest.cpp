@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -42,9 +43,22 @@ int ModeOf(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
-bool InstallPath(const std::string& dir) {
+// The tool as the unprivileged user can run it: root's build folder may lie where that user
+// cannot reach it (a clone in /root, mode 0700), so the test runs a copy in its own folder,
+// which the user is given.
+std::string ReachableSetupBinary() {
+    const std::string copy = testenv::Root() + "/velmora-setup";
+    std::error_code error;
+    std::filesystem::copy_file(VELMORA_SETUP_BINARY, copy,
+                               std::filesystem::copy_options::overwrite_existing, error);
+    EXPECT_FALSE(error) << "cannot copy " << VELMORA_SETUP_BINARY << ": " << error.message();
+    EXPECT_EQ(::chmod(copy.c_str(), 0755), 0);
+    return copy;
+}
+
+bool InstallPath(const std::string& program, const std::string& dir) {
     ChildProcess setup(
-        VELMORA_SETUP_BINARY, {"install-path", dir},
+        program, {"install-path", dir},
         {{"XDG_CONFIG_HOME", testenv::ConfigDir()}, {"HOME", testenv::Root() + "/home"}});
     const std::optional<int> status = setup.WaitExit(10s);
     EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << setup.StandardError();
@@ -64,15 +78,16 @@ std::vector<std::string> TheProgramsFiles(const CString& dir) {
 }
 
 TEST(PrivateFilesTest, InstallPathMakesTheDataFolderForItsOwnerOnly) {
-    unprivileged::Run([] {
+    const std::string setup = ReachableSetupBinary();
+    unprivileged::Run([&setup] {
         ScopedUmask umask(022);
         const std::string fresh = testenv::DataDir() + "/new/velmora";
-        ASSERT_TRUE(InstallPath(fresh));
+        ASSERT_TRUE(InstallPath(setup, fresh));
         EXPECT_EQ(ModeOf(fresh), 0700);
 
         const std::string existing = testenv::InstallDir();
         ASSERT_EQ(::chmod(existing.c_str(), 0755), 0);
-        ASSERT_TRUE(InstallPath(existing));
+        ASSERT_TRUE(InstallPath(setup, existing));
         EXPECT_EQ(ModeOf(existing), 0755) << "an existing folder keeps its mode";
     });
 }

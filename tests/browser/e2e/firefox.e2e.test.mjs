@@ -5,13 +5,12 @@
 
 import { FIREFOX_BINARY, firefoxAvailable } from "./firefox.mjs";
 import { startFirefox } from "./firefox-driver.mjs";
-import { builtBinaries, ensureWebSocket, playCases } from "./suite.mjs";
+import { builtBinaries, playCases } from "./suite.mjs";
 
 if (!firefoxAvailable()) {
     console.log(`SKIPPED: no Firefox ESR at ${FIREFOX_BINARY} (Debian's package "firefox-esr" provides it)`);
     process.exit(77);
 }
-ensureWebSocket();
 
 const binaries = builtBinaries({ addon: true });
 

@@ -6,6 +6,7 @@ import path from "node:path";
 
 import { endBrowser } from "./browser-process.mjs";
 import { ProtocolClient } from "./protocol-client.mjs";
+import { WebSocketClient } from "./websocket.mjs";
 
 export const FIREFOX_BINARY = process.env.VELMORA_FIREFOX ?? "/usr/bin/firefox-esr";
 
@@ -70,7 +71,7 @@ export class Bidi extends ProtocolClient {
 
     static open(url) {
         return new Promise((resolve, reject) => {
-            const socket = new WebSocket(url);
+            const socket = new WebSocketClient(url);
             socket.addEventListener("open", () => resolve(new Bidi(socket)), { once: true });
             socket.addEventListener("error", () => reject(new Error(`cannot connect to ${url}`)), {
                 once: true,

@@ -1,7 +1,6 @@
 // What every browser's end-to-end run and the popup benchmark share: the built programs they
-// start, Node's WebSocket client that the BiDi driver needs, and the run of the shared table of
-// cases against a browser, a private velmora and the test site.
-import { spawnSync } from "node:child_process";
+// start and the run of the shared table of cases against a browser, a private velmora and the
+// test site.
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -30,16 +29,6 @@ export function builtBinaries({ addon = false } = {}) {
         if (!existsSync(file)) throw new Error(`the built ${name} is missing: ${file}`);
     }
     return binaries;
-}
-
-// Node 20 has its WebSocket client behind a flag: without it, the script runs itself again
-// with the flag and ends with that run's status.
-export function ensureWebSocket() {
-    if (typeof WebSocket !== "undefined") return;
-    const run = spawnSync(process.execPath, ["--experimental-websocket", ...process.argv.slice(1)], {
-        stdio: "inherit",
-    });
-    process.exit(run.status ?? 1);
 }
 
 // The shared table as one test suite. `startBrowser({ root, site, velmora })` starts the

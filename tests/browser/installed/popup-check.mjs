@@ -2,14 +2,14 @@
 // /usr/bin/chromium with the user's own default profile, or firefox-esr with an empty profile
 // folder, both headless. Serves a page on 127.0.0.1 whose button opens a popup from its click
 // handler, clicks it as a user would, and says whether Velmora's extension was loaded and
-// whether the popup was closed. Run by scripts/check-installed-package as that user.
+// whether the popup was stopped (refused in the page, or closed). Run by scripts/check-installed-package as that user.
 //
-//   node --experimental-websocket popup-check.mjs chromium|firefox PROFILE closed|open TAG ID [PICTURE]
+//   node popup-check.mjs chromium|firefox PROFILE closed|open TAG ID [PICTURE]
 //
 // PROFILE is Firefox's profile folder (Chromium uses the user's default one). The popup's
 // address ends in "?tag=TAG", for finding its line in Log.txt. ID is the Chromium extension's
 // id. With PICTURE, Firefox also shows about:addons and its picture is written there. Exit 0
-// when the popup was closed or stayed open as asked, 1 otherwise.
+// when the popup was stopped or stayed open as asked, 1 otherwise.
 import { spawn } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import http from "node:http";
@@ -41,7 +41,8 @@ function serve() {
 <button id="open" style="position:absolute;left:40px;top:40px;width:200px;height:60px">open</button>
 <script>
 document.getElementById("open").addEventListener("click", () => {
-    window.open("/ad.html?tag=${encodeURIComponent(tag)}", "_blank", "width=400,height=300");
+    const opened = window.open("/ad.html?tag=${encodeURIComponent(tag)}", "_blank", "width=400,height=300");
+    window.openResult = opened ? "opened" : "refused";
 });
 </script>`;
     const server = http.createServer((request, response) => {
@@ -111,11 +112,12 @@ async function chromium(pageUrl) {
                 { type, x: 140, y: 70, button: "left", clickCount: 1 },
                 sessionId,
             );
-        const popup = await until(
+        return await verdict(
+            loaded,
             () => [...targets.values()].find((t) => t.openerId === targetId),
-            CLOSE_BOUND_MS,
+            () => evaluate("window.openResult"),
+            clickedAt,
         );
-        return await verdict(loaded, popup, clickedAt);
     } finally {
         await devtools.send("Browser.close").catch(() => {});
         await browser.end();
@@ -205,11 +207,19 @@ async function firefox(pageUrl) {
         });
         // Opened by the page: Firefox opens tabs of its own too (its privacy notice, at a
         // profile's second start).
-        const popup = await until(
+        const ok = await verdict(
+            Boolean(state?.active),
             () => [...contexts.values()].find((c) => c.originalOpener === context),
-            CLOSE_BOUND_MS,
+            async () => {
+                const answer = await bidi.send("script.evaluate", {
+                    expression: "window.openResult",
+                    target: { context },
+                    awaitPromise: false,
+                });
+                return answer.result?.value;
+            },
+            clickedAt,
         );
-        const ok = await verdict(Boolean(state?.active), popup, clickedAt);
         if (picture) {
             await bidi.send("browsingContext.activate", { context: tree[0].context });
             const { data } = await bidi.send("browsingContext.captureScreenshot", {
@@ -224,19 +234,38 @@ async function firefox(pageUrl) {
     }
 }
 
-// Waits for the popup's end, then says what happened; true when it is what was asked for:
-// the extension there and the popup closed, or neither.
-async function verdict(loaded, popup, clickedAt) {
+// Says what became of the page's popup; true when it is what was asked for: the extension
+// there and the popup stopped, or neither. Stopped is either way the extension has: refused
+// in the page (window.open gave the page nothing, and no window shows), or a window that
+// opened and was closed. `popup()` is the window the page opened, once seen; `openResult()`
+// what the page's window.open gave it ("opened", "refused", or nothing yet).
+async function verdict(loaded, popup, openResult, clickedAt) {
     const blocking = expected === "closed";
-    if (!popup) {
-        say(`no popup opened within ${CLOSE_BOUND_MS} ms of the click`);
+    const seen = await until(
+        async () => popup() ?? ((await openResult()) === "refused" ? "refused" : null),
+        CLOSE_BOUND_MS,
+    );
+    if (!seen) {
+        say(`no popup opened and none refused within ${CLOSE_BOUND_MS} ms of the click`);
         return false;
     }
-    const closed = await until(() => popup.destroyedAt, blocking ? CLOSE_BOUND_MS : OPEN_FOR_MS);
+    if (seen === "refused") {
+        const refusedAfter = Date.now() - clickedAt;
+        // Nor may a window follow the refusal.
+        await sleep(OPEN_FOR_MS);
+        const late = popup();
+        say(
+            late
+                ? "the page's window.open was refused, yet a window opened"
+                : `refused in the page (seen ${refusedAfter} ms after the click); no window opened`,
+        );
+        return !late && loaded && blocking;
+    }
+    const closed = await until(() => seen.destroyedAt, blocking ? CLOSE_BOUND_MS : OPEN_FOR_MS);
     say(
         closed
-            ? `popup opened ${popup.createdAt - clickedAt} ms after the click, closed ${closed - popup.createdAt} ms later`
-            : `popup opened ${popup.createdAt - clickedAt} ms after the click, still open ${Date.now() - popup.createdAt} ms later`,
+            ? `popup opened ${seen.createdAt - clickedAt} ms after the click, closed ${closed - seen.createdAt} ms later`
+            : `popup opened ${seen.createdAt - clickedAt} ms after the click, still open ${Date.now() - seen.createdAt} ms later`,
     );
     return loaded === blocking && Boolean(closed) === blocking;
 }
