@@ -13,7 +13,8 @@
 //
 //   node bench/browser/page-cost.mjs [ROUNDS] [chromium|firefox|both] [REFUSALS]
 // No Velmora runs: the extension works on its stored defaults, which refuse an open without a
-// user's click. The Firefox add-on is taken from build/ or VELMORA_FIREFOX_ADDON_DIR.
+// user's click. The Firefox add-on is taken from build/ or VELMORA_FIREFOX_ADDON_DIR, the
+// Chromium extension from the tree or VELMORA_EXTENSION_DIR.
 import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -33,6 +34,8 @@ if (!browsers.every((name) => ["chromium", "firefox"].includes(name)))
     throw new Error(`unknown browser ${which}: chromium, firefox or both`);
 if (browsers.includes("firefox")) ensureWebSocket();
 const addonDir = browsers.includes("firefox") ? builtBinaries({ addon: true }).addon : null;
+// Another copy of the unpacked extension (an older one, to compare) in place of the tree's.
+const extensionDir = process.env.VELMORA_EXTENSION_DIR ?? EXTENSION_DIR;
 
 const median = (values) => {
     const sorted = [...values].sort((a, b) => a - b);
@@ -136,7 +139,7 @@ async function launch(name, root, label, extension) {
             env: process.env,
             // Without the extension, the browser's own blocker stops the refusing page's opens.
             popupBlocking: !extension,
-            ...(extension ? { extensionDir: EXTENSION_DIR, extensionId: EXTENSION_ID } : {}),
+            ...(extension ? { extensionDir, extensionId: EXTENSION_ID } : {}),
         });
         if (extension) await browser.workerSession(EXTENSION_ID);
         return {
@@ -229,6 +232,21 @@ async function measure(name, root, base) {
                 opened[label] += await sides[label].page.evaluate(
                     `refuseAll(${Math.min(500, refusals - done)})`,
                 );
+        }
+        if (sides.with.worker) {
+            // The worker's count of the page's refusals, from the first to the last.
+            const started = Date.now();
+            let counted = 0;
+            while (Date.now() - started < 120000) {
+                counted = await sides.with.worker.evaluate(
+                    `chrome.storage.session.get(null).then((all) => Math.max(0, ...Object.keys(all).filter((k) => k.startsWith("tab-")).map((k) => all[k].count)))`,
+                );
+                if (counted >= refusals) break;
+                await sleep(100);
+            }
+            console.log(
+                `  the worker's record counted ${counted} of ${refusals} refusals ${Date.now() - started} ms after the page's last`,
+            );
         }
         await sleep(5000);
         const after = { with: sides.with.memory(), without: sides.without.memory() };
