@@ -11,6 +11,9 @@ const { decide, isBlankAddress, reportAddress } = globalThis.velmoraDecision;
 // A new window with neither a user's click nor a scripted open on record waits this long for
 // a click's message that may still be on its way; a scripted open is closed at once.
 export const LATE_EVIDENCE_MS = 100;
+// Refusals waiting for their report, at most: a page refusing faster than the reports leave
+// has the rest dropped, and the log says how many once the wait is over.
+export const MAX_WAITING_REFUSALS = 1000;
 
 export class PopupGuard {
     #book;
@@ -23,6 +26,8 @@ export class PopupGuard {
     #log;
     #keepOnce;
     #slots = [];
+    #waitingRefusals = 0;
+    #dropped = 0;
 
     // book: an EvidenceBook; settings() -> Promise of the current settings;
     // frameAddress(tabId, frameId) -> Promise of a frame's address ("" when unknown);
@@ -67,7 +72,12 @@ export class PopupGuard {
     // An open the page's content script refused: { sourceTabId, sourceFrameId, url, time }.
     // There is no window; only its report is left to make.
     onRefused({ sourceTabId, sourceFrameId = 0, url, time }) {
-        return this.#inOrder(
+        if (this.#waitingRefusals >= MAX_WAITING_REFUSALS) {
+            this.#dropped += 1;
+            return Promise.resolve("dropped");
+        }
+        this.#waitingRefusals += 1;
+        const reported = this.#inOrder(
             this.#openers(sourceTabId, sourceFrameId).then((openers) => ({
                 reason: "refused",
                 report: {
@@ -81,6 +91,14 @@ export class PopupGuard {
                 },
             })),
         );
+        return reported.finally(() => {
+            this.#waitingRefusals -= 1;
+            if (this.#waitingRefusals > 0 || this.#dropped === 0) return;
+            this.#log(
+                `${this.#dropped} refused popups not reported: more than ${MAX_WAITING_REFUSALS} were waiting`,
+            );
+            this.#dropped = 0;
+        });
     }
 
     #inOrder(verdict) {
