@@ -12,6 +12,7 @@
 //   the same page, and again after a new page.
 //
 //   node bench/browser/page-cost.mjs [ROUNDS] [chromium|firefox|both] [REFUSALS]
+// (REFUSALS 0: no memory figure.)
 // No Velmora runs: the extension works on its stored defaults, which refuse an open without a
 // user's click. The Firefox add-on is taken from build/ or VELMORA_FIREFOX_ADDON_DIR, the
 // Chromium extension from the tree or VELMORA_EXTENSION_DIR.
@@ -222,6 +223,7 @@ async function measure(name, root, base) {
             );
         }
 
+        if (refusals === 0) return;
         // Memory: the same refusing page in both, then a new page.
         const before = { with: sides.with.memory(), without: sides.without.memory() };
         for (const label of ["with", "without"]) await sides[label].page.navigate(`${base}/refuse`);
