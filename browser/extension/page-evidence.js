@@ -142,9 +142,6 @@
                 send({ type: "refused", url, time: Date.now() });
                 return;
             }
-            // Allowed by what the worker knows as well (the settings, the keys): its window,
-            // if one comes, is kept there too, so there is nothing to tell it.
-            if (!verdict.block) return;
         }
         send({ type: "scripted", url });
     }
