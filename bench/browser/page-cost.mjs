@@ -4,8 +4,8 @@
 //   of 30 iframes and a heavy page without frames; the two profiles load in turn, ROUNDS
 //   times each;
 // - the wrapped calls' cost per call, in a page: a.click() on a _blank link whose click the
-//   page cancels, div.click(), div.dispatchEvent(click) and window.open refused (with the
-//   extension) or blocked by the page's own check (without);
+//   page cancels (refused by the extension's defaults; in Chromium also allowed by the
+//   allowed list), div.click() and div.dispatchEvent(click);
 // - memory after REFUSALS popups a page opens without a user's gesture, refused in the page:
 //   the browser's processes' resident memory (Firefox: its parent process, which runs the
 //   add-on; Chromium: all its processes), beside the profile without the extension after
@@ -207,12 +207,11 @@ async function measure(name, root, base) {
         }
 
         const calls = {
-            "a.click() on a _blank link": `perCall(() => document.getElementById("blank").click(), N)`,
+            "a.click() on a _blank link, refused": `perCall(() => document.getElementById("blank").click(), N)`,
             "div.click()": `perCall(() => document.getElementById("plain").click(), N)`,
             "div.dispatchEvent(click)": `perCall(() => document.getElementById("plain").dispatchEvent(new MouseEvent("click", { bubbles: true })), N)`,
         };
-        for (const label of ["with", "without"]) await sides[label].page.navigate(`${base}/calls`);
-        for (const [what, expression] of Object.entries(calls)) {
+        const timeCalls = async (what, expression) => {
             const per = { with: [], without: [] };
             for (let run = 0; run < 5; run += 1) {
                 for (const label of run % 2 ? ["without", "with"] : ["with", "without"])
@@ -221,6 +220,23 @@ async function measure(name, root, base) {
             console.log(
                 `  ${what}: with ${median(per.with).toFixed(2)} µs, without ${median(per.without).toFixed(2)} µs per call (medians of 5 runs of 2000)`,
             );
+        };
+        for (const label of ["with", "without"]) await sides[label].page.navigate(`${base}/calls`);
+        for (const [what, expression] of Object.entries(calls)) await timeCalls(what, expression);
+        if (sides.with.worker) {
+            // The same link allowed by the settings (the allowed list names the site).
+            const allow = (allowed) =>
+                sides.with.worker.evaluate(
+                    `chrome.storage.local.set({ settings: { disabled: 0, hotkeyIndex: 0, allowed: ${JSON.stringify(allowed)} } }).then(() => true)`,
+                );
+            await allow(["127.0.0.1"]);
+            await sleep(300);
+            await timeCalls(
+                "a.click() on a _blank link, allowed",
+                calls["a.click() on a _blank link, refused"],
+            );
+            await allow([]);
+            await sleep(300);
         }
 
         if (refusals === 0) return;
