@@ -142,9 +142,10 @@ async function launch(name, root, label, extension) {
             popupBlocking: !extension,
             ...(extension ? { extensionDir, extensionId: EXTENSION_ID } : {}),
         });
-        if (extension) await browser.workerSession(EXTENSION_ID);
+        const worker = extension ? await browser.workerSession(EXTENSION_ID) : null;
         return {
             browser,
+            worker,
             page: await browser.open("about:blank"),
             memory: () => residentMiB(browser.pid, true),
         };
