@@ -387,6 +387,17 @@
     );
     window.addEventListener("keyup", fromEvent, capture);
     window.addEventListener("blur", releaseAll, capture);
+    // A page being left lets its keys go as it starts to go, not at the blur of its teardown,
+    // where Firefox stops the scripts still running.
+    window.addEventListener(
+        "pagehide",
+        (event) => {
+            window.removeEventListener("blur", releaseAll, capture);
+            if (event.isTrusted) noteModifiers(false, false, false);
+        },
+        capture,
+    );
+    window.addEventListener("pageshow", () => window.addEventListener("blur", releaseAll, capture), capture);
     window.addEventListener("mousedown", fromEvent, capture);
     // The press is taken at pointerdown, before mousedown, so that a page's handler of either
     // that swaps the address comes after it.

@@ -19,6 +19,10 @@
     const AskEvent = CustomEvent;
     const toText = JSON.stringify;
     // The page may replace these globals later; the wrappers keep the real ones.
+    const Elem = Element;
+    const closest = Elem.prototype.closest;
+    const rootOf = Node.prototype.getRootNode;
+    const ACTIVATING = "a[href], area[href], button, input";
     const [Anchor, Area, Button, Input, Shadow, Mouse, DomNode, Html] = [
         HTMLAnchorElement,
         HTMLAreaElement,
@@ -105,20 +109,35 @@
 
     // What activating an element opens: { element, url, fate } for a link or a form's submit
     // control, null for anything else. The first element with an activation of its own, from
-    // the clicked one outwards, is the one a click activates.
+    // the clicked one outwards, is the one a click activates: found by the browser's own
+    // selector matching in each tree, so that a click on a plain element costs one call.
     function activationOf(start) {
-        for (let node = start, depth = 0; node && depth < 64; depth += 1) {
-            if ((node instanceof Anchor || node instanceof Area) && node.hasAttribute("href"))
-                return {
-                    element: node,
-                    url: node.href,
-                    fate: newWindowFor(node.target || baseTarget(), false),
-                };
-            if (node instanceof Button || node instanceof Input) {
-                if (!node.form || (node.type !== "submit" && node.type !== "image")) return null;
-                return submission(node.form, node);
+        let node = start;
+        for (let hops = 0; node && hops < 64; hops += 1) {
+            if (!(node instanceof Elem)) {
+                // A text node or a document fragment: from its parent on.
+                node = node.parentNode instanceof Shadow ? node.parentNode.host : node.parentNode;
+                continue;
             }
-            node = node.parentNode instanceof Shadow ? node.parentNode.host : node.parentNode;
+            const found = Reflect.apply(closest, node, [ACTIVATING]);
+            if (!found) {
+                // Out of this tree: on to its shadow host, if it has one.
+                const root = Reflect.apply(rootOf, node, []);
+                node = root instanceof Shadow ? root.host : null;
+                continue;
+            }
+            if ((found instanceof Anchor || found instanceof Area) && found.hasAttribute("href"))
+                return {
+                    element: found,
+                    url: found.href,
+                    fate: newWindowFor(found.target || baseTarget(), false),
+                };
+            if (found instanceof Button || found instanceof Input) {
+                if (!found.form || (found.type !== "submit" && found.type !== "image")) return null;
+                return submission(found.form, found);
+            }
+            // A link of another kind (an SVG one): its ancestors may still be one.
+            node = found.parentNode instanceof Shadow ? found.parentNode.host : found.parentNode;
         }
         return null;
     }
@@ -139,6 +158,19 @@
     function refusedActivation(activation, refusable = true) {
         if (!activation || activation.fate === "no") return false;
         return refused(activation.url, refusable && activation.fate === "new");
+    }
+
+    // The element whose scripted click a wrapper found to open nothing, while it is clicked:
+    // the click listener below, the first to hear it, would find the same.
+    let plain = null;
+    function plainly(element, run) {
+        const outer = plain;
+        plain = element;
+        try {
+            return run();
+        } finally {
+            plain = outer;
+        }
     }
 
     function judging(element, run) {
@@ -176,7 +208,7 @@
     const realClick = HTMLElement.prototype.click;
     HTMLElement.prototype.click = function click(...args) {
         const activation = activationOf(this);
-        if (!activation) return Reflect.apply(realClick, this, args);
+        if (!activation) return plainly(this, () => Reflect.apply(realClick, this, args));
         if (refusedActivation(activation)) return undefined;
         return judging(activation.element, () => Reflect.apply(realClick, this, args));
     };
@@ -185,11 +217,13 @@
     // middle button the browser may make a new tab of a link to this very window: such a click
     // counts as one that opens a window.
     EventTarget.prototype.dispatchEvent = function dispatchEvent(event) {
-        let activation =
-            event instanceof Mouse && event.type === "click" && !event.isTrusted && this instanceof DomNode
-                ? activationOf(this)
-                : null;
-        if (!activation) return Reflect.apply(dispatch, this, [event]);
+        const judgeable =
+            event instanceof Mouse && event.type === "click" && !event.isTrusted && this instanceof DomNode;
+        let activation = judgeable ? activationOf(this) : null;
+        if (!activation)
+            return judgeable
+                ? plainly(this, () => Reflect.apply(dispatch, this, [event]))
+                : Reflect.apply(dispatch, this, [event]);
         const keyed = event.ctrlKey || event.shiftKey || event.metaKey || event.button === 1;
         const link = activation.element instanceof Anchor || activation.element instanceof Area;
         if (keyed && link) activation = { ...activation, fate: "new" };
@@ -357,7 +391,7 @@
         window,
         "click",
         (event) => {
-            if (event.isTrusted) return;
+            if (event.isTrusted || (plain !== null && event.target === plain)) return;
             const activation = activationOf(event.composedPath()[0]);
             if (!activation || judged.has(activation.element)) return;
             if (refusedActivation(activation, event.cancelable)) event.preventDefault();

@@ -18,6 +18,9 @@ export const FRESH_OPEN_MS = 500;
 // navigation-target event, the tab's creation, the start's look at the open tabs) is judged
 // and reported once. Tab ids are not used again within a session; the oldest are forgotten.
 const MAX_JUDGED = 1000;
+// Refusals waiting for their report, at most: a page refusing faster than the reports leave
+// has the rest dropped, and the log says how many once the wait is over.
+export const MAX_WAITING_REFUSALS = 1000;
 
 export class PopupGuard {
     #book;
@@ -31,6 +34,8 @@ export class PopupGuard {
     #keepOnce;
     #slots = [];
     #judged = new Set();
+    #waitingRefusals = 0;
+    #dropped = 0;
 
     // book: an EvidenceBook; settings() -> Promise of the current settings;
     // frameAddress(tabId, frameId) -> Promise of a frame's address ("" when unknown);
@@ -119,7 +124,12 @@ export class PopupGuard {
     // An open the page's content script refused: { sourceTabId, sourceFrameId, url, time }.
     // There is no window; only its report is left to make.
     onRefused({ sourceTabId, sourceFrameId = 0, url, time }) {
-        return this.#inOrder(
+        if (this.#waitingRefusals >= MAX_WAITING_REFUSALS) {
+            this.#dropped += 1;
+            return Promise.resolve("dropped");
+        }
+        this.#waitingRefusals += 1;
+        const reported = this.#inOrder(
             this.#openers(sourceTabId, sourceFrameId).then((openers) => ({
                 reason: "refused",
                 report: {
@@ -133,6 +143,14 @@ export class PopupGuard {
                 },
             })),
         );
+        return reported.finally(() => {
+            this.#waitingRefusals -= 1;
+            if (this.#waitingRefusals > 0 || this.#dropped === 0) return;
+            this.#log(
+                `${this.#dropped} refused popups not reported: more than ${MAX_WAITING_REFUSALS} were waiting`,
+            );
+            this.#dropped = 0;
+        });
     }
 
     #inOrder(verdict) {

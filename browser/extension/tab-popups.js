@@ -1,7 +1,7 @@
 // The refused and closed popups of each tab's current page, for the toolbar button's badge and
-// its panel. Each tab's list lives in the browser's session storage, which outlives a
-// sleeping background worker and goes with the browser; the badge is the browser's own
-// per-tab text. A new page in the tab starts both afresh.
+// its panel. Each tab's list is kept here and written, a burst of reports at once, to the
+// browser's session storage, which outlives a sleeping background worker and goes with the
+// browser; the badge is the browser's own per-tab text. A new page in the tab starts both afresh.
 import "./evidence.js";
 
 const { siteOf: frameSiteOf } = globalThis.velmoraEvidence;
@@ -28,8 +28,15 @@ export class TabPopups {
     // tabId -> when its current page committed: a report of the page before that comes late
     // and is not this page's.
     #pageSince = new Map();
-    // Every change is a read, a change and a write of one record: done one after another.
+    // tabId -> its record as it is now, or null for a tab known to have none. A tab missing
+    // here has not been seen by this life of the worker: its record is read from the store.
+    #records = new Map();
+    // The changes, one after another; the store's writes, removals and badges go on a chain
+    // of their own, so that a burst of reports is one write, not one per report.
     #chain = Promise.resolve();
+    #io = Promise.resolve();
+    // tabId -> the write that is asked for and not yet begun: a report joins it.
+    #pending = new Map();
 
     // store: { get(key) -> Promise of { [key]: value }, set({ [key]: value }), remove(key) }
     // (the browser's storage.session); setBadge(tabId, text) -> Promise;
@@ -48,15 +55,49 @@ export class TabPopups {
         return this.#chain;
     }
 
+    #inOrder(work) {
+        this.#io = this.#io
+            .then(work)
+            .catch((error) => this.#log(`cannot keep the tab's popups: ${error?.message ?? error}`));
+        return this.#io;
+    }
+
+    async #load(tabId) {
+        if (this.#records.has(tabId)) return this.#records.get(tabId);
+        const key = recordKey(tabId);
+        const stored = await this.#store.get(key);
+        const record = stored?.[key] ?? null;
+        // A report or a new page that came meanwhile is newer than what was stored.
+        if (!this.#records.has(tabId)) this.#records.set(tabId, record);
+        return this.#records.get(tabId);
+    }
+
+    // The tab's record written as it is when the write begins, with its badge.
+    #save(tabId) {
+        let write = this.#pending.get(tabId);
+        if (!write) {
+            write = this.#inOrder(async () => {
+                this.#pending.delete(tabId);
+                const record = this.#records.get(tabId);
+                if (!record) return;
+                await this.#store.set({ [recordKey(tabId)]: record });
+                await this.#setBadge(tabId, badgeText(record.count));
+            });
+            this.#pending.set(tabId, write);
+        }
+        return write;
+    }
+
     // One report as the popup guard hands it on: { tabId, url, time, blank, opener }. Each
-    // popup keeps its opening frame's site, the scope of the panel's "allow once".
+    // popup keeps its opening frame's site, the scope of the panel's "allow once". Resolves
+    // once the record with it is stored.
     add({ tabId, url, time, blank = false, opener = "" }) {
         if (typeof tabId !== "number" || tabId < 0) return this.#chain;
-        return this.#then(async () => {
+        let saved = null;
+        const changed = this.#then(async () => {
             if (time < (this.#pageSince.get(tabId) ?? -Infinity)) return;
-            const key = recordKey(tabId);
-            const stored = await this.#store.get(key);
-            const record = stored?.[key] ?? { page: "", count: 0, popups: [] };
+            const record = (await this.#load(tabId)) ?? { page: "", count: 0, popups: [] };
+            this.#records.set(tabId, record);
             const text = String(url ?? "");
             const cut = text.length > MAX_ADDRESS;
             record.popups.push({
@@ -69,25 +110,27 @@ export class TabPopups {
             if (record.popups.length > MAX_LISTED) record.popups.splice(0, record.popups.length - MAX_LISTED);
             record.count += 1;
             record.page = (await this.#pageAddress(tabId)) || record.page;
-            await this.#store.set({ [key]: record });
-            await this.#setBadge(tabId, badgeText(record.count));
+            saved = this.#save(tabId);
         });
+        return changed.then(() => saved);
     }
 
     // The tab's top frame committed a new document (`time`: when, on the reports' clock).
     pageChanged(tabId, time) {
         this.#pageSince.set(tabId, time);
-        return this.#then(async () => {
-            await this.#store.remove(recordKey(tabId));
-            await this.#setBadge(tabId, "");
+        return this.#then(() => {
+            this.#records.set(tabId, null);
+            return this.#inOrder(async () => {
+                await this.#store.remove(recordKey(tabId));
+                await this.#setBadge(tabId, "");
+            });
         });
     }
 
     // The tab's record as it is once the changes asked for so far are made (null when it
     // has none): a page that changed before this was asked has no record left.
     record(tabId) {
-        const key = recordKey(tabId);
-        const read = this.#chain.then(() => this.#store.get(key)).then((stored) => stored?.[key] ?? null);
+        const read = this.#chain.then(() => this.#load(tabId)).then((record) => structuredClone(record));
         this.#chain = read.catch((error) =>
             this.#log(`cannot read the tab's popups: ${error?.message ?? error}`),
         );
@@ -96,7 +139,10 @@ export class TabPopups {
 
     tabClosed(tabId) {
         this.#pageSince.delete(tabId);
-        return this.#then(() => this.#store.remove(recordKey(tabId)));
+        return this.#then(() => {
+            this.#records.delete(tabId);
+            return this.#inOrder(() => this.#store.remove(recordKey(tabId)));
+        });
     }
 }
 

@@ -11,6 +11,7 @@ import { AllowOnce } from "./allow-once.js";
 import "./decision.js";
 import "./evidence.js";
 import { AddressBlock } from "./address-block.js";
+import { FrameAddresses } from "./frame-addresses.js";
 import { HostLink } from "./host-link.js";
 import { PopupGuard } from "./popup-guard.js";
 import { RequestHold } from "./request-hold.js";
@@ -170,20 +171,13 @@ function tellTab(tabId, message) {
 
 // Each frame's address as it commits, so that a popup's opener is known without a round
 // trip to the browser; a worker that has just woken asks the browser instead.
-const frameAddresses = new Map();
-const frameKey = (tabId, frameId) => `${tabId}/${frameId}`;
-function noteFrame({ tabId, frameId, url }) {
-    if (frameId === 0) {
-        // A new page in the tab: its old frames are gone.
-        for (const key of frameAddresses.keys()) {
-            if (key.startsWith(`${tabId}/`)) frameAddresses.delete(key);
-        }
-    }
-    frameAddresses.set(frameKey(tabId, frameId), url);
+const frameAddresses = new FrameAddresses();
+function noteFrame(details) {
+    frameAddresses.committed(details);
 }
 // The same page under a new address: its frames stay.
 function notePageAddress(details) {
-    noteFrame(details);
+    frameAddresses.moved(details);
     if (details.frameId === 0) tellTab(details.tabId, { page: details.url });
 }
 api.webNavigation.onCommitted.addListener(noteFrame);
@@ -196,7 +190,7 @@ api.webNavigation.onHistoryStateUpdated.addListener(notePageAddress);
 api.webNavigation.onReferenceFragmentUpdated.addListener(notePageAddress);
 
 async function frameAddress(tabId, frameId) {
-    const known = frameAddresses.get(frameKey(tabId, frameId));
+    const known = frameAddresses.get(tabId, frameId);
     if (known !== undefined) return known;
     try {
         const frame = await api.webNavigation.getFrame({ tabId, frameId });
@@ -415,7 +409,5 @@ api.tabs.onRemoved.addListener((tabId) => {
     openTabs.delete(tabId);
     tabPopups.tabClosed(tabId);
     allowOnce.tabClosed(tabId);
-    for (const key of frameAddresses.keys()) {
-        if (key.startsWith(`${tabId}/`)) frameAddresses.delete(key);
-    }
+    frameAddresses.tabClosed(tabId);
 });

@@ -2,7 +2,12 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import "../../../browser/extension/evidence.js";
-import { FRESH_OPEN_MS, LATE_EVIDENCE_MS, PopupGuard } from "../../../browser/extension/popup-guard.js";
+import {
+    FRESH_OPEN_MS,
+    LATE_EVIDENCE_MS,
+    MAX_WAITING_REFUSALS,
+    PopupGuard,
+} from "../../../browser/extension/popup-guard.js";
 
 const { EvidenceBook } = globalThis.velmoraEvidence;
 
@@ -437,4 +442,48 @@ describe("one window told of twice, and a tab judged as the browser creates it",
             );
         });
     }
+});
+
+describe("a page that refuses faster than the reports leave", () => {
+    test("the refusals waiting are bounded, the rest dropped and said so once, the kept ones reported in order", async () => {
+        const logs = [];
+        const w = world();
+        const guard = new PopupGuard({
+            book: w.book,
+            settings: async () => ON,
+            frameAddress: async (_tabId, frameId) => {
+                const h = w.held.get(frameId);
+                if (h) await h.promise;
+                return frameId === 3 ? FRAME : OPENER;
+            },
+            removeTab: async () => {},
+            report: (popup) => w.reports.push(popup.url),
+            sleep: async () => {},
+            now: () => 0,
+            log: (text) => logs.push(text),
+        });
+        w.book.noteScripted(1, "http://pop.example/first", 0);
+        w.hold(3);
+        // A closed popup whose checks are still running holds every refusal behind it.
+        const first = guard.onNavigationTarget(target(10, "http://pop.example/first", { sourceFrameId: 3 }));
+        const refusals = Array.from({ length: MAX_WAITING_REFUSALS + 5 }, (_, n) =>
+            guard.onRefused(refusal(`http://pop.example/${n}`, { sourceFrameId: 3 })),
+        );
+        await Promise.resolve();
+        const answers = await Promise.all(refusals.slice(MAX_WAITING_REFUSALS));
+        assert.deepEqual(answers, Array(5).fill("dropped"));
+        assert.deepEqual(logs, []);
+        w.held.get(3).release();
+        await first;
+        await Promise.all(refusals);
+        assert.equal(w.reports.length, MAX_WAITING_REFUSALS + 1);
+        assert.equal(w.reports[1], "http://pop.example/0");
+        assert.equal(w.reports.at(-1), `http://pop.example/${MAX_WAITING_REFUSALS - 1}`);
+        assert.deepEqual(logs, [
+            `5 refused popups not reported: more than ${MAX_WAITING_REFUSALS} were waiting`,
+        ]);
+        // Once the wait is over, refusals are taken again.
+        assert.equal(await guard.onRefused(refusal("http://pop.example/after")), "refused");
+        assert.equal(w.reports.at(-1), "http://pop.example/after");
+    });
 });

@@ -157,14 +157,50 @@ describe("a tab's popups", () => {
         assert.equal(popup.cut, true);
     });
 
-    test("a store that fails loses that report only", async () => {
+    test("a store that fails loses nothing: the next write carries the report", async () => {
         const w = world();
         w.failSet = true;
         await w.popups.add(report(0));
         w.failSet = false;
         await w.popups.add(report(1));
-        assert.deepEqual(w.urls(1), ["http://pop.example/1"]);
+        assert.deepEqual(w.urls(1), ["http://pop.example/0", "http://pop.example/1"]);
         assert.equal(w.log.length, 1);
+    });
+
+    test("a burst of reports is a few writes of the record, not one each, and none is lost", async () => {
+        const w = world();
+        let writes = 0;
+        const set = w.store.set;
+        w.store.set = (items) => {
+            writes += 1;
+            return set(items);
+        };
+        const burst = Array.from({ length: 1000 }, (_, n) => w.popups.add(report(n)));
+        await Promise.all(burst);
+        assert.equal(w.record(1).count, 1000);
+        assert.equal(w.urls(1).at(-1), "http://pop.example/999");
+        assert.equal(w.badges.get(1), "999+");
+        assert.ok(writes <= 3, `${writes} writes`);
+    });
+
+    test("a worker that wakes goes on from the stored record, read once", async () => {
+        const w = world();
+        await w.popups.add(report(0));
+        let reads = 0;
+        const get = w.store.get;
+        w.store.get = (key) => {
+            reads += 1;
+            return get(key);
+        };
+        const woken = new TabPopups({
+            store: w.store,
+            setBadge: async (tabId, text) => w.badges.set(tabId, text),
+            pageAddress: async () => PAGE,
+        });
+        for (let n = 1; n < 5; n++) await woken.add(report(n));
+        assert.equal(w.record(1).count, 5);
+        assert.equal(reads, 1);
+        assert.equal(w.badges.get(1), "5");
     });
 
     test("a report without a tab (none to count it for) is left out", async () => {
