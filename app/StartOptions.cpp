@@ -2,7 +2,6 @@
 
 #include "platform/DataDirectory.h"
 #include "platform/PrivateDirectory.h"
-#include "platform/Registry.h"
 #include "settings/InstallPath.h"
 
 #include <cctype>
@@ -49,24 +48,18 @@ constexpr char kUsage[] =
     "                    velmora after registering the default one if none is (start)\n"
     "  varnel            plays the browser-side component over the shared record\n";
 
-// Whether "InstallPath" has a value at all, usable or not, and how to show it.
+// Whether "InstallPath" has a value at all, usable or not, and how to show it. A value too
+// long to read is shown by its length only, and `value` stays empty: no folder is checked.
 bool IsRegistered(std::string& shown, std::string& value) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    std::string stored;
+    if (!InstallPath::Stored(stored))
         return false;
-    char buffer[InstallPath::BufferSize] = {};
-    DWORD size = sizeof buffer - 1;
-    DWORD type = 0;
-    const LONG rc = RegQueryValueExA(key, InstallPath::ValueName, nullptr, &type,
-                                     reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
-    if (rc == ERROR_MORE_DATA) {
-        shown = "(longer than the 199 bytes velmora reads)";
+    if (!InstallPath::Fits(stored)) {
+        shown = "(longer than the " + std::to_string(InstallPath::BufferSize - 1) +
+                " bytes velmora reads)";
         return true;
     }
-    if (rc != ERROR_SUCCESS)
-        return false;
-    value = buffer;
+    value = stored;
     shown = "\"" + value + "\"";
     return true;
 }

@@ -1,6 +1,7 @@
 #include "CLinkStatic.h"
 
 #include "platform/CommandLine.h"
+#include "platform/RegistryKey.h"
 #include "platform/Shell.h"
 
 #include <cstring>
@@ -35,14 +36,13 @@ bool LooksLikeHostAddress(const std::string& text) {
 } // namespace
 
 LONG CLinkStatic::ReadDefaultValue(HKEY root, LPCSTR subKey, LPSTR value) {
-    HKEY key = nullptr;
-    LONG rc = RegOpenKeyExA(root, subKey, 0, KEY_QUERY_VALUE, &key);
+    RegistryKey key;
+    LONG rc = RegOpenKeyExA(root, subKey, 0, KEY_QUERY_VALUE, key.Out());
     if (rc != ERROR_SUCCESS)
         return rc;
     char data[kValueSize] = {};
     LONG size = kValueSize;
-    rc = RegQueryValueA(key, nullptr, data, &size);
-    RegCloseKey(key);
+    rc = RegQueryValueA(key.Get(), nullptr, data, &size);
     if (rc != ERROR_SUCCESS)
         return rc;
     data[kValueSize - 1] = '\0';

@@ -13,13 +13,6 @@
 #include <cstring>
 
 namespace {
-constexpr UINT_PTR kPollTimer = 1;
-constexpr UINT_PTR kHideTimer = 2;
-constexpr UINT_PTR kFlashTimer = 3;
-// Only while the tray icon could not be added: a tray host may come later.
-constexpr UINT_PTR kTrayTimer = 4;
-// A look at WhiteList.txt's stamp: the browser's host may have added an entry.
-constexpr UINT_PTR kAllowedListTimer = 5;
 constexpr UINT kAllowedListLookMs = 1000;
 } // namespace
 
@@ -164,13 +157,13 @@ void CMainDlg::ShowPage(int page) {
 }
 
 void CMainDlg::OnShowSettings() {
-    ShowPage(0);
+    ShowPage(CPageTabCtrl::GeneralPage);
 }
 void CMainDlg::OnShowStatistics() {
-    ShowPage(1);
+    ShowPage(CPageTabCtrl::StatisticsPage);
 }
 void CMainDlg::OnShowAllowed() {
-    ShowPage(2);
+    ShowPage(CPageTabCtrl::AllowedPage);
 }
 
 void CMainDlg::OnToggleBlocking() {

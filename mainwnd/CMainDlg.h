@@ -16,6 +16,15 @@ public:
     explicit CMainDlg(CWnd* parent = nullptr);
     ~CMainDlg() override;
 
+    // The dialog's timers, one id each.
+    static constexpr UINT_PTR kPollTimer = 1;
+    static constexpr UINT_PTR kHideTimer = 2;
+    static constexpr UINT_PTR kFlashTimer = 3;
+    // Only while the tray icon could not be added: a tray host may come later.
+    static constexpr UINT_PTR kTrayTimer = 4;
+    // A look at WhiteList.txt's stamp: the browser's host may have added an entry.
+    static constexpr UINT_PTR kAllowedListTimer = 5;
+
     // The shared record and its private copy.
     CSharedBlock m_shared;
     ControlBlock m_block;

@@ -6,7 +6,6 @@
 #include "res/ResourceIds.h"
 
 namespace {
-constexpr UINT_PTR kFlashTimer = 3;
 constexpr int kFlashTicks = 7;
 } // namespace
 

@@ -10,10 +10,10 @@ ON_NOTIFY_REFLECT(TCN_SELCHANGE, OnSelchange)
 END_MESSAGE_MAP()
 
 CPageTabCtrl::CPageTabCtrl() {
-    m_pages[0] = new CGeneralPage();
-    m_pages[1] = new CStatsPage();
-    m_pages[2] = new CAllowedPage();
-    m_nPages = 3;
+    m_pages[GeneralPage] = new CGeneralPage();
+    m_pages[StatisticsPage] = new CStatsPage();
+    m_pages[AllowedPage] = new CAllowedPage();
+    m_nPages = PageCount;
 }
 
 CPageTabCtrl::~CPageTabCtrl() {
@@ -21,22 +21,25 @@ CPageTabCtrl::~CPageTabCtrl() {
         delete m_pages[i];
 }
 
-// The constructor puts each page at its index, and nothing moves them.
+// The constructor puts each page at its place, and nothing moves them.
 CGeneralPage& CPageTabCtrl::General() const {
-    return static_cast<CGeneralPage&>(*m_pages[0]);
+    return static_cast<CGeneralPage&>(*m_pages[GeneralPage]);
 }
 
 CStatsPage& CPageTabCtrl::Statistics() const {
-    return static_cast<CStatsPage&>(*m_pages[1]);
+    return static_cast<CStatsPage&>(*m_pages[StatisticsPage]);
 }
 
 CAllowedPage& CPageTabCtrl::Allowed() const {
-    return static_cast<CAllowedPage&>(*m_pages[2]);
+    return static_cast<CAllowedPage&>(*m_pages[AllowedPage]);
 }
 
 void CPageTabCtrl::InitPages(CWnd* parent, CRect area) {
-    m_nCurrent = 0;
-    const UINT templates[] = {IDD_GENERAL, IDD_STATS, IDD_ALLOWED};
+    m_nCurrent = GeneralPage;
+    UINT templates[PageCount] = {};
+    templates[GeneralPage] = IDD_GENERAL;
+    templates[StatisticsPage] = IDD_STATS;
+    templates[AllowedPage] = IDD_ALLOWED;
     for (int i = 0; i < m_nPages; ++i)
         m_pages[i]->Create(templates[i], parent);
     m_pages[0]->ShowWindow(SW_SHOW);

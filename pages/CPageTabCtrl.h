@@ -11,11 +11,15 @@ class CAllowedPage;
 
 class CPageTabCtrl : public CTabCtrl {
 public:
+    // The pages, by their place among the tabs.
+    enum Page { GeneralPage, StatisticsPage, AllowedPage, PageCount };
+
     CPageTabCtrl();
     ~CPageTabCtrl() override;
 
     void InitPages(CWnd* parent, CRect area);
     void PlacePages();
+    // An int, not a Page: any index may come in, and one that names no page is ignored.
     void SelectPage(int index);
 
     // The pages by name; each lives as long as the control.
@@ -23,7 +27,7 @@ public:
     CStatsPage& Statistics() const;
     CAllowedPage& Allowed() const;
 
-    CDialog* m_pages[3];
+    CDialog* m_pages[PageCount];
     int m_nCurrent = 0;
     int m_nPages;
     CRect m_rcArea;

@@ -1,11 +1,12 @@
 #include "WindowTitleLock.h"
 
+#include "ExclusiveFlock.h"
 #include "RuntimeDirectory.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -76,17 +77,11 @@ WindowTitleLock::WindowTitleLock(const std::string& title) {
         return;
     // IsTaken probes with a brief shared lock; a few quick retries keep such a probe from
     // making a window lose its title.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            m_fd = fd;
-            return;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
-        struct timespec pause {
-            0, 2 * 1000 * 1000
-        };
-        ::nanosleep(&pause, nullptr);
+    using std::chrono::milliseconds;
+    if (ExclusiveFlock::Take(fd, milliseconds(18), milliseconds(2)) ==
+        ExclusiveFlock::Outcome::Taken) {
+        m_fd = fd;
+        return;
     }
     ::close(fd);
 }

@@ -1,35 +1,27 @@
 #include "InstallPath.h"
 
 #include "platform/PrivateDirectory.h"
-#include "platform/Registry.h"
+#include "platform/RegistryKey.h"
 
 #include <cstring>
 
 namespace {
 
-// The program's key, opened for reading or created for writing; closed on every path.
+// The program's key, opened for reading or created for writing.
 class Key {
 public:
     explicit Key(bool create) {
         DWORD disposition = 0;
-        const LONG rc =
-            create
-                ? RegCreateKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, nullptr,
-                                  REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &m_key, &disposition)
-                : RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, KEY_READ, &m_key);
-        if (rc != ERROR_SUCCESS)
-            m_key = nullptr;
+        if (create)
+            RegCreateKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, nullptr,
+                            REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, m_key.Out(), &disposition);
+        else
+            RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallPath::KeyPath, 0, KEY_READ, m_key.Out());
     }
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    ~Key() {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    HKEY Get() const { return m_key; }
+    HKEY Get() const { return m_key.Get(); }
 
 private:
-    HKEY m_key = nullptr;
+    RegistryKey m_key;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "SetRunAtStartup.h"
 
 #include "platform/Kernel.h"
-#include "platform/Registry.h"
+#include "platform/RegistryKey.h"
 
 #include <cstring>
 
@@ -16,26 +16,24 @@ void SetRunAtStartup(int enable) {
     static const char* const levels[] = {"SoftWare", "Microsoft", "Windows", "CurrentVersion",
                                          "Run"};
     constexpr int levelCount = sizeof levels / sizeof levels[0];
-    HKEY keys[levelCount] = {};
+    RegistryKey keys[levelCount];
     int opened = 0;
     HKEY parent = HKEY_LOCAL_MACHINE;
     for (; opened < levelCount; ++opened) {
         DWORD disposition = 0;
         if (RegCreateKeyExA(parent, levels[opened], 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            KEY_ALL_ACCESS, nullptr, &keys[opened], &disposition) != ERROR_SUCCESS)
+                            KEY_ALL_ACCESS, nullptr, keys[opened].Out(),
+                            &disposition) != ERROR_SUCCESS)
             break;
-        parent = keys[opened];
+        parent = keys[opened].Get();
     }
 
     if (opened == levelCount) {
-        HKEY run = keys[levelCount - 1];
+        HKEY run = keys[levelCount - 1].Get();
         if (enable == 1)
             RegSetValueExA(run, "velmora", 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
                            static_cast<DWORD>(std::strlen(path) + 1));
         else
             RegDeleteValueA(run, "velmora");
     }
-
-    while (opened > 0)
-        RegCloseKey(keys[--opened]);
 }

@@ -1,8 +1,8 @@
 # Makes the Firefox add-on from the extension's own files: the same scripts, with a manifest
 # that Firefox reads (an event page instead of a service worker, a fixed add-on id in place of
 # Chromium's key), in an unpacked folder and as an .xpi (a zip of that folder).
-# Run with -DSOURCE_DIR=... -DOUT_DIR=... -DXPI=... -DFILES=a|b|... (a "|" list: a ";" would
-# not survive the command line).
+# Run with -DSOURCE_DIR=... -DOUT_DIR=... -DXPI=... -DADDON_ID=... -DFILES=a|b|... (a "|"
+# list: a ";" would not survive the command line).
 cmake_minimum_required(VERSION 3.20)
 
 string(REPLACE "|" ";" FILES "${FILES}")
@@ -33,7 +33,7 @@ string(JSON manifest SET "${manifest}" permissions ${permissions_count} "\"webRe
 # The lowest version the end-to-end cases pass on: on ESR 140, the first ESR since 128, some
 # kinds of user click and link were not told from a page's own popup.
 string(JSON manifest SET "${manifest}" browser_specific_settings
-       "{\"gecko\": {\"id\": \"velmora@velmora.invalid\", \"strict_min_version\": \"153.0\"}}")
+       "{\"gecko\": {\"id\": \"${ADDON_ID}\", \"strict_min_version\": \"153.0\"}}")
 
 file(REMOVE_RECURSE ${OUT_DIR})
 file(MAKE_DIRECTORY ${OUT_DIR})

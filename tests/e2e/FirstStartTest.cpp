@@ -247,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"NothingRegistered", "", "velmora: no data folder is registered"},
         {"RegisteredFolderIsGone", "/gone",
          "velmora: the registered data folder \"ROOT/gone\" is not a folder velmora can write"},
+        {"RegisteredValueIsTooLongToRead", "/" + std::string(240, 'x'),
+         "velmora: the registered data folder (longer than the 199 bytes velmora reads) is not "
+         "a folder velmora can write"},
         {"OthersCanWriteInTheFolder", "/shared",
          "velmora: the registered data folder \"ROOT/shared\" is not used: other users can "
          "write in it",

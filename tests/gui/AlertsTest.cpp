@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr UINT_PTR kFlashTimer = 3;
+constexpr UINT_PTR kFlashTimer = CMainDlg::kFlashTimer;
 
 class AlertsTest : public MainDialogHarness {
 protected:

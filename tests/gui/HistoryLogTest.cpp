@@ -74,7 +74,7 @@ protected:
         auto* record = static_cast<ControlBlock*>(peer.GetView());
         std::strncpy(record->reportText, text, sizeof record->reportText - 1);
         peer.Unlock();
-        dialog.SendMessage(WM_TIMER, 1);
+        dialog.SendMessage(WM_TIMER, CMainDlg::kPollTimer);
     }
 
     // The report was handled through to its end: listed, the record cleared, the lock free.

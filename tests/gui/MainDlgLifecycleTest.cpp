@@ -219,7 +219,7 @@ TEST_F(MainDlgInitTest, StartsMinimisedAndTimer2HidesItOnce) {
     EXPECT_TRUE(PumpUntil([&] { return !dlg.IsWindowVisible(); }, 5000ms));
     EXPECT_TRUE(dlg.m_hiddenOnce);
     dlg.ShowWindow(SW_SHOW);
-    dlg.SendMessage(WM_TIMER, 2, 0);
+    dlg.SendMessage(WM_TIMER, CMainDlg::kHideTimer, 0);
     EXPECT_TRUE(dlg.IsWindowVisible()) << "timer 2 hides only once";
 }
 

@@ -178,7 +178,7 @@ TEST_F(MainDlgPollTest, HandledReportNeverComesBackThroughAPublication) {
 }
 
 TEST_F(MainDlgPollTest, ReportWhileHiddenReachesTheHiddenPage) {
-    dlg.SendMessage(WM_TIMER, 2, 0);
+    dlg.SendMessage(WM_TIMER, CMainDlg::kHideTimer, 0);
     ASSERT_FALSE(dlg.IsWindowVisible());
     peer.PlaceReport("hidden.example");
     Poll();

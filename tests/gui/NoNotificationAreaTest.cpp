@@ -30,8 +30,8 @@ protected:
         tray.result = FALSE; // no tray host
         ASSERT_TRUE(CreateDialog());
     }
-    // The look for a tray host: timer 4.
-    void Look() { dlg.SendMessage(WM_TIMER, 4, 0); }
+    // The look for a tray host.
+    void Look() { dlg.SendMessage(WM_TIMER, CMainDlg::kTrayTimer, 0); }
 };
 
 TEST_F(NoNotificationAreaTest, DialogStaysMinimisedInsteadOfHiding) {

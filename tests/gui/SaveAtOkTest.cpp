@@ -187,7 +187,7 @@ TEST_P(FailedSave, KeepsTheWindowUpSaysSoAndKeepsTheEdits) {
     ASSERT_TRUE(testenv::WriteFile(OptionFile(), "[HOTKEY]\r\nDISABLE=2\r\n"));
     ASSERT_TRUE(testenv::WriteFile(AllowedFile(), "kept.example\r\n"));
     CreateDialog();
-    dlg.ShowPage(2);
+    dlg.ShowPage(CPageTabCtrl::AllowedPage);
     General().m_hotkeyCombo.SetCurSel(1);
     Allowed().m_list.AddString("typed.example");
     GetParam().arrange();
@@ -218,7 +218,7 @@ TEST_F(SaveAtOk, TheNextOkAfterAFailedSaveSavesTheKeptEditsAndClearsTheLine) {
     ASSERT_TRUE(RegisterInstall());
     ASSERT_TRUE(testenv::WriteFile(AllowedFile(), "kept.example\r\n"));
     CreateDialog();
-    dlg.ShowPage(2);
+    dlg.ShowPage(CPageTabCtrl::AllowedPage);
     Allowed().m_list.AddString("typed.example");
     {
         ChildHoldingDirectory other(testenv::InstallDir());
@@ -241,12 +241,12 @@ TEST_F(SaveAtOk, AnUnreadListIsNotSavedAndOnlyAnEditMakesThatAFailure) {
     ASSERT_TRUE(RegisterInstall());
     ASSERT_EQ(::mkfifo(AllowedFile().c_str(), 0600), 0);
     CreateDialog();
-    dlg.ShowPage(0);
+    dlg.ShowPage(CPageTabCtrl::GeneralPage);
     Ok();
     EXPECT_EQ(Notice(), "");
     EXPECT_FALSE(dlg.IsWindowVisible());
 
-    dlg.ShowPage(2);
+    dlg.ShowPage(CPageTabCtrl::AllowedPage);
     Allowed().m_list.AddString("typed.example");
     Ok();
     EXPECT_EQ(Notice(), "允许广告未能保存，修改仍在页面上");

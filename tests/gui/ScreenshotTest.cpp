@@ -89,7 +89,7 @@ protected:
         ASSERT_TRUE(peer.Lock(5000));
         std::strncpy(static_cast<ControlBlock*>(peer.GetView())->reportText, text, 199);
         peer.Unlock();
-        dialog.SendMessage(WM_TIMER, 1);
+        dialog.SendMessage(WM_TIMER, CMainDlg::kPollTimer);
     }
 
     RecordingSound sound;
@@ -108,7 +108,7 @@ TEST_F(Screenshots, StatisticsPageWithReports) {
     auto* stats = &dialog.m_tab.Statistics();
     ASSERT_EQ(stats->m_list.GetCount(), 5);
     stats->m_list.SetCurSel(1);
-    dialog.ShowPage(1);
+    dialog.ShowPage(CPageTabCtrl::StatisticsPage);
     ASSERT_TRUE(stats->IsWindowVisible());
 
     const QImage image = Shoot(dialog.Widget(), "statistics-page.png");
@@ -120,7 +120,7 @@ TEST_F(Screenshots, AllowedPageWithAddresses) {
     auto* allowed = &dialog.m_tab.Allowed();
     ASSERT_EQ(allowed->m_list.GetCount(), 5);
     allowed->m_list.SetCurSel(0);
-    dialog.ShowPage(2);
+    dialog.ShowPage(CPageTabCtrl::AllowedPage);
     ASSERT_TRUE(allowed->IsWindowVisible());
 
     const QImage image = Shoot(dialog.Widget(), "allowed-page.png");

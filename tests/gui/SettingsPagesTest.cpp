@@ -130,7 +130,7 @@ TEST_F(PageTabTest, PagesLieOnTheDisplayAreaBelowTheTabRow) {
 
 TEST_F(PageTabTest, PlacePagesUsesTheAreaArithmeticAndRaisesThePages) {
     CPageTabCtrl& tab = dlg.m_tab;
-    tab.SelectPage(2);
+    tab.SelectPage(CPageTabCtrl::AllowedPage);
     tab.m_rcArea = CRect(10, 30, 410, 330);
     tab.PlacePages();
     for (int i = 0; i < 3; ++i)
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Indices, PageSelect,
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(PageTabTest, UserClicksOnTheTabsSwitchPages) {
-    dlg.m_tab.SelectPage(1);
+    dlg.m_tab.SelectPage(CPageTabCtrl::StatisticsPage);
     VisibilityRecorder recorder(dlg.m_tab);
 
     ClickTab(2);
@@ -211,7 +211,7 @@ TEST_F(PageTabTest, NoFocusItemLeavesThePagesAlone) {
     ASSERT_EQ(dlg.m_tab.GetCurFocus(), -1);
     VisibilityRecorder recorder(dlg.m_tab);
 
-    dlg.m_tab.SelectPage(1);
+    dlg.m_tab.SelectPage(CPageTabCtrl::StatisticsPage);
     NMHDR header{dlg.m_tab.m_hWnd, static_cast<UINT_PTR>(IDC_TAB), TCN_SELCHANGE};
     dlg.SendMessage(WM_NOTIFY, IDC_TAB, reinterpret_cast<LPARAM>(&header));
 

@@ -68,7 +68,7 @@ protected:
         app.m_pMainWnd = &dlg;
         return dlg.Create(IDD_MAIN) != FALSE;
     }
-    void Poll() { dlg.SendMessage(WM_TIMER, 1, 0); }
+    void Poll() { dlg.SendMessage(WM_TIMER, CMainDlg::kPollTimer, 0); }
     void Command(UINT id) { dlg.SendMessage(WM_COMMAND, id, 0); }
 
     static std::string OptionFile() { return testenv::InstallDir() + "/option.ini"; }

@@ -24,14 +24,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHostName = "org.velmora.host";
-constexpr const char* kFirefoxAddonId = "velmora@velmora.invalid";
+#if !defined(VELMORA_HOST_NAME) || !defined(VELMORA_HOST_DESCRIPTION) ||                           \
+    !defined(VELMORA_FIREFOX_ADDON_ID)
+#error "the build passes the browser side's names (cmake/BrowserNames.cmake)"
+#endif
+constexpr const char* kHostName = VELMORA_HOST_NAME;
+constexpr const char* kFirefoxAddonId = VELMORA_FIREFOX_ADDON_ID;
 
 std::string ManifestText(const std::string& hostPath, const char* callers,
                          const std::string& caller) {
     nlohmann::ordered_json manifest;
     manifest["name"] = kHostName;
-    manifest["description"] = "Velmora: carries blocked-popup reports to the control centre";
+    manifest["description"] = VELMORA_HOST_DESCRIPTION;
     manifest["path"] = hostPath;
     manifest["type"] = "stdio";
     manifest[callers] = nlohmann::json::array({caller});

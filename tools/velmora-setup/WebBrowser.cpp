@@ -2,7 +2,7 @@
 
 #include "ProgramSearch.h"
 
-#include "platform/Registry.h"
+#include "platform/RegistryKey.h"
 
 #include <cstdio>
 #include <string>
@@ -11,25 +11,9 @@ namespace {
 
 constexpr const char* kPageType = "htmlfile";
 
-class KeyHandle {
-public:
-    KeyHandle() = default;
-    KeyHandle(const KeyHandle&) = delete;
-    KeyHandle& operator=(const KeyHandle&) = delete;
-    ~KeyHandle() {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    HKEY* Out() { return &m_key; }
-    HKEY Get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
-
 // The default value of HKEY_CLASSES_ROOT\`subKey`, empty when there is none.
 std::string DefaultValue(const std::string& subKey) {
-    KeyHandle key;
+    RegistryKey key;
     if (RegOpenKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
         return {};
     char data[1024] = {};
@@ -43,7 +27,7 @@ std::string DefaultValue(const std::string& subKey) {
 }
 
 bool SetDefaultValue(const std::string& subKey, const std::string& text) {
-    KeyHandle key;
+    RegistryKey key;
     DWORD disposition = 0;
     LONG rc = RegCreateKeyExA(HKEY_CLASSES_ROOT, subKey.c_str(), 0, nullptr,
                               REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.Out(), &disposition);

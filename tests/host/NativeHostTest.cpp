@@ -54,7 +54,7 @@ std::string Report(const std::string& url) {
     return Frame(nlohmann::json{{"type", "report"}, {"url", url}}.dump());
 }
 
-class HostLoop : public ::testing::Test {
+class NativeHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(::pipe(m_in), 0);
@@ -169,7 +169,7 @@ private:
 
 // The host looks at the list on its timer only once an hour here: the new list can only
 // come because the allow added an entry.
-TEST_F(HostLoop, TheNewListFollowsAnAllowAtOnce) {
+TEST_F(NativeHostTest, TheNewListFollowsAnAllowAtOnce) {
     ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
     ASSERT_TRUE(testenv::WriteFile(ListFile(), "kept.example\r\n"));
     Start(kNever, 2000ms);
@@ -190,7 +190,7 @@ TEST_F(HostLoop, TheNewListFollowsAnAllowAtOnce) {
 // holding it up; a report sent after them reaches the record and a change of the record
 // reaches the browser before any of them is answered, and once the lock is free they are
 // all carried out, in order.
-TEST_F(HostLoop, AllowsWaitingForTheLockHoldUpNeitherReportsNorSettings) {
+TEST_F(NativeHostTest, AllowsWaitingForTheLockHoldUpNeitherReportsNorSettings) {
     ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
     ASSERT_TRUE(testenv::WriteFile(ListFile(), ""));
     holder.emplace(testenv::InstallDir());
@@ -226,7 +226,7 @@ TEST_F(HostLoop, AllowsWaitingForTheLockHoldUpNeitherReportsNorSettings) {
 }
 
 // The lock is kept past the allow's time: "failed", and the loop goes on.
-TEST_F(HostLoop, AnAllowThatNeverHasTheLockFailsAfterItsTime) {
+TEST_F(NativeHostTest, AnAllowThatNeverHasTheLockFailsAfterItsTime) {
     ASSERT_TRUE(testreg::SetInstallPath(testenv::InstallDir()));
     ASSERT_TRUE(testenv::WriteFile(ListFile(), "kept.example\r\n"));
     holder.emplace(testenv::InstallDir());
@@ -244,7 +244,7 @@ TEST_F(HostLoop, AnAllowThatNeverHasTheLockFailsAfterItsTime) {
 
 // A new user's first allow, before the first start the host set going has registered the
 // data folder: it waits for the folder instead of failing.
-TEST_F(HostLoop, AnAllowBeforeAnyFolderIsRegisteredWaitsForTheFirstOne) {
+TEST_F(NativeHostTest, AnAllowBeforeAnyFolderIsRegisteredWaitsForTheFirstOne) {
     Start(200ms, std::chrono::duration_cast<std::chrono::milliseconds>(kNever));
     ASSERT_TRUE(ReceiveType("settings", kBound).is_object());
     Send(Allow(3, "first.example"));
