@@ -22,14 +22,13 @@ import { Chromium } from "../../tests/browser/e2e/chromium.mjs";
 import { EXTENSION_DIR, EXTENSION_ID } from "../../tests/browser/e2e/chromium-driver.mjs";
 import { Firefox } from "../../tests/browser/e2e/firefox.mjs";
 import { until } from "../../tests/browser/e2e/runner.mjs";
-import { builtBinaries, ensureWebSocket } from "../../tests/browser/e2e/suite.mjs";
+import { builtBinaries } from "../../tests/browser/e2e/suite.mjs";
 
 const rounds = Number(process.argv[2] ?? 5);
 const which = process.argv[3] ?? "both";
 const browsers = which === "both" ? ["chromium", "firefox"] : [which];
 if (!browsers.every((name) => ["chromium", "firefox"].includes(name)))
     throw new Error(`unknown browser ${which}: chromium, firefox or both`);
-if (browsers.includes("firefox")) ensureWebSocket();
 const HASHES = 2000;
 const HOPS = 15;
 // Both browsers ignore a document's navigations past 200 in 10 s; the bench makes more.

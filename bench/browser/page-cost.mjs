@@ -25,7 +25,7 @@ import { Chromium } from "../../tests/browser/e2e/chromium.mjs";
 import { EXTENSION_DIR, EXTENSION_ID } from "../../tests/browser/e2e/chromium-driver.mjs";
 import { Firefox } from "../../tests/browser/e2e/firefox.mjs";
 import { sleep } from "../../tests/browser/e2e/runner.mjs";
-import { builtBinaries, ensureWebSocket } from "../../tests/browser/e2e/suite.mjs";
+import { builtBinaries } from "../../tests/browser/e2e/suite.mjs";
 
 const rounds = Number(process.argv[2] ?? 12);
 const which = process.argv[3] ?? "both";
@@ -33,7 +33,6 @@ const refusals = Number(process.argv[4] ?? 3000);
 const browsers = which === "both" ? ["chromium", "firefox"] : [which];
 if (!browsers.every((name) => ["chromium", "firefox"].includes(name)))
     throw new Error(`unknown browser ${which}: chromium, firefox or both`);
-if (browsers.includes("firefox")) ensureWebSocket();
 const addonDir = browsers.includes("firefox") ? builtBinaries({ addon: true }).addon : null;
 // Another copy of the unpacked extension (an older one, to compare) in place of the tree's.
 const extensionDir = process.env.VELMORA_EXTENSION_DIR ?? EXTENSION_DIR;

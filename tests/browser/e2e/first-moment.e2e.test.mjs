@@ -20,7 +20,7 @@ import { firefoxAvailable } from "./firefox.mjs";
 import { startFirefox } from "./firefox-driver.mjs";
 import { BOUND_MS, SETTLE_MS, sleep, until, VELMORA_POLL_MS } from "./runner.mjs";
 import { Site } from "./site.mjs";
-import { builtBinaries, ensureWebSocket } from "./suite.mjs";
+import { builtBinaries } from "./suite.mjs";
 import { Velmora } from "./velmora.mjs";
 
 const which = process.argv[2];
@@ -30,7 +30,6 @@ if (!(which === "chromium" ? chromiumAvailable() : firefoxAvailable())) {
     console.log(`SKIPPED: no ${which} installed`);
     process.exit(77);
 }
-if (which === "firefox") ensureWebSocket();
 const TRIES = Number(process.env.VELMORA_FIRST_MOMENT_TRIES ?? 10);
 const binaries = builtBinaries({ addon: which === "firefox" });
 
