@@ -76,9 +76,13 @@ export class AllowOnce {
 
     // A popup about to be closed: true (and the allowance used up) when it is the tab's next
     // popup from a frame of the allowed site; `frame` is the opening frame's address.
-    async take({ tabId, frame }) {
+    // Whether the tab's allowance stands for a popup of the frame at `frame`, without using it.
+    async covers({ tabId, frame }) {
         const allowance = await this.current(tabId);
-        if (!allowance || siteOf(frame) !== allowance.site) return false;
+        return allowance !== null && siteOf(frame) === allowance.site;
+    }
+    async take({ tabId, frame }) {
+        if (!(await this.covers({ tabId, frame }))) return false;
         this.#drop(tabId);
         return true;
     }

@@ -325,14 +325,7 @@
     function refusedLink(link, event, url, live) {
         if (!live || !event.cancelable || event.defaultPrevented || !settings || !tab || !alive())
             return false;
-        if (!opensWindow(link, event)) return false;
-        const verdict = decide({
-            settings,
-            modifiers,
-            popupUrl: url,
-            openerUrls: [document.URL, pageAddress()],
-        });
-        if (!verdict.block || takeOnce()) return false;
+        if (!opensWindow(link, event) || !verdictOn(url).block || takeOnce()) return false;
         event.preventDefault();
         send({ type: "refused", url, time: Date.now() });
         return true;

@@ -195,7 +195,8 @@ export class PopupGuard {
         return this.#decideAndClose({ sourceTabId, sourceFrameId, tabId, url, timeStamp });
     }
 
-    async #decideAndClose({ sourceTabId, sourceFrameId, tabId, url, timeStamp }) {
+    // The decision on a popup of a tab's frame at `url`, with the openers it was made on.
+    async verdictOn({ sourceTabId, sourceFrameId = 0, url }) {
         const [settings, openers] = await Promise.all([
             this.#settings(),
             this.#openers(sourceTabId, sourceFrameId),
@@ -206,6 +207,11 @@ export class PopupGuard {
             popupUrl: url,
             openerUrls: openers,
         });
+        return { verdict, openers };
+    }
+
+    async #decideAndClose({ sourceTabId, sourceFrameId, tabId, url, timeStamp }) {
+        const { verdict, openers } = await this.verdictOn({ sourceTabId, sourceFrameId, url });
         if (!verdict.block) return { reason: verdict.reason, report: null };
         if (await this.#keepOnce({ tabId: sourceTabId, frame: openers.frame }))
             return { reason: "allowed-once", report: null };

@@ -19,8 +19,8 @@ import { TabCover } from "./tab-cover.js";
 import { TabPopups } from "./tab-popups.js";
 
 const { api, hostName, portError } = globalThis.velmoraAdapter;
-const { DEFAULT_SETTINGS, decide, normalizeSettings } = globalThis.velmoraDecision;
-const { EvidenceBook, siteOf } = globalThis.velmoraEvidence;
+const { DEFAULT_SETTINGS, normalizeSettings } = globalThis.velmoraDecision;
+const { EvidenceBook } = globalThis.velmoraEvidence;
 
 const book = new EvidenceBook();
 let settings = normalizeSettings(DEFAULT_SETTINGS);
@@ -292,20 +292,9 @@ if (blocker) {
         .catch(() => {});
 }
 async function blockMarked(tabId, frameId, url) {
-    const [current, openers] = await Promise.all([
-        settingsLoaded.then(() => settings),
-        Promise.all([frameAddress(tabId, frameId), frameAddress(tabId, 0)]),
-    ]);
-    const verdict = decide({
-        settings: current,
-        modifiers: book.modifiers(tabId),
-        popupUrl: url,
-        openerUrls: openers.filter((address) => address),
-    });
-    if (!verdict.block) return;
+    const { verdict, openers } = await guard.verdictOn({ sourceTabId: tabId, sourceFrameId: frameId, url });
     // The window the panel's "allow once" lets through must not meet the rule.
-    const once = await allowOnce.current(tabId);
-    if (once && once.site === siteOf(openers[0])) return;
+    if (!verdict.block || (await allowOnce.covers({ tabId, frame: openers.frame }))) return;
     await blocker.arm(url, openTabs);
 }
 if (holdsRequests) {
